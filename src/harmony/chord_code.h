@@ -1,0 +1,27 @@
+// Reading a chord code such as O57/1: related-key prefix, degree, optional seventh, "/" and the
+// inversion digit. One reader serves the resolution, the cell label and the chord dialog.
+#pragma once
+
+#include <string_view>
+
+#include "harmony/harmony_types.h"
+
+struct PrefixReading {
+    bool recognised = false;  // false: no prefix matched, length 0
+    RelatedKey related = RelatedKey::O;
+    int length = 0;
+};
+
+// Compares the start of the code with O, DR, SR, D, S, R, P in that order.
+PrefixReading ReadPrefix(std::string_view code);
+
+// The positional reading: degree at n, seventh test at n + 1, inversion at n + 3 (seventh) or
+// n + 2 (triad); the separator is skipped unseen. A position past the end holds '\0'.
+struct ChordCodeReading {
+    PrefixReading prefix;
+    char degree = '\0';     // the character at n, whatever it is
+    bool seventh = false;   // the character at n + 1 is '7'
+    char inversion = '\0';  // the character at the inversion position, whatever it is
+};
+
+ChordCodeReading ReadChordCode(std::string_view code);

@@ -1,0 +1,12 @@
+// Turning the sixteen chord codes into chord notes, note counts, bass notes and inversions.
+#pragma once
+
+#include <string_view>
+
+struct Engine;
+
+// Window thread (under the playback lock while a timer may run). Replaces the resolved slot at
+// playing position 0-15: chord and count always, bass and inversion only for an inversion digit.
+void ResolveSlot(Engine& engine, int position, std::string_view code);
+// Window thread (under the playback lock). BuildKeyTables(key), then ResolveSlot for p = 0..15.
+void ResolveProgression(Engine& engine);

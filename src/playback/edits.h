@@ -1,0 +1,49 @@
+// What the window does after a confirmed dialog, a program button, the check box or an opened
+// theme: each operation takes the chosen value, writes the document, takes the playback lock where
+// a tick could see the change, and rebuilds or re-arms. The caller refreshes the display after.
+#pragma once
+
+#include <optional>
+
+struct Engine;
+struct ThemeDocument;
+
+enum class Part { Bass, Treble };
+
+// Window thread. Every main-window command first mirrors the check box into `arpeggio`.
+void CopyCheckBox(Engine& engine, bool arpeggioChecked);
+
+// Window thread. The check box command: reset the output, then RearmTimer.
+void ToggleArpeggio(Engine& engine, bool arpeggioChecked);
+
+// Window thread. The "+" and "-" buttons: reset the output always; step the part's program text
+// within 1-128 and send its program change (bass channel 2, treble channel 1).
+void StepProgram(Engine& engine, Part part, int direction /* +1 or -1 */);
+
+// Window thread. Chord dialog OK: stores `code` in the slot of `slotCode` when it names one of the
+// sixteen, then MIDI reset, ResolveProgression and VoiceProgression under the lock.
+void ApplyChordCode(Engine& engine, int slotCode, const char* code);
+// Window thread. Key dialog OK (empty: nothing chosen, the stored key stays).
+void ApplyKey(Engine& engine, std::optional<int> key);
+// Window thread. Range dialog OK: also SetPitchFrame with the (new or kept) range note.
+void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote);
+// Window thread. Meter dialog OK: kill the timer, new period, VoiceProgression, step 0, and while
+// playing re-arm (in arpeggio mode after a MIDI reset).
+void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked);
+// Window thread. Tempo dialog OK with the value shown: write bpm, RearmTimer.
+void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked);
+// Window thread. Velocity dialog OK: partSelector 1 treble, 2 bass; VoiceProgression, step 0,
+// MIDI reset.
+void ApplyVelocity(Engine& engine, int partSelector, int velocity);
+
+// Window thread. Instrument dialog: the preview plays the range note on channel 4 at velocity 80.
+void PreviewInstrument(Engine& engine, int listIndex);  // release, program change, strike
+void StopPreview(Engine& engine);                        // release only
+// Instrument dialog OK: partSelector 1 bass, 2 treble. MIDI reset, release of the preview, then
+// with a selection store index + 1 and send the part's program change; without one (a stored
+// program outside 1-128 and nothing chosen) keep the program and send none.
+void ApplyProgram(Engine& engine, int partSelector, std::optional<int> listIndex);
+
+// Window thread. Opening a theme: replaces the whole document under the lock. The caller then
+// refreshes the display and sends WM_STOPPLAYBACK.
+void ReplaceDocument(Engine& engine, const ThemeDocument& fresh);

@@ -1,0 +1,22 @@
+// The real timer: its own thread, absolute deadlines on the monotonic clock (clock_nanosleep with
+// TIMER_ABSTIME), so no drift accumulates; a tick more than a whole period late restarts the
+// schedule from now instead of firing a burst. The thread asks for SCHED_FIFO and 1 ns timer
+// slack, and runs on silently where either is refused.
+#pragma once
+
+#include <memory>
+
+#include "playback/timer.h"
+
+class ThreadTimer final : public TimerService {
+public:
+    ThreadTimer();
+    ~ThreadTimer() override;  // kills a timer still armed
+    unsigned TimeSetEvent(int periodMs, TickFunction tick, void* context) override;
+    void TimeKillEvent(unsigned id) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,1 @@
+#include "shell/display_texts.h"

@@ -1,0 +1,52 @@
+#include "harmony/chord_code.h"
+
+#include <cstddef>
+
+namespace {
+
+struct PrefixEntry {
+    std::string_view text;
+    RelatedKey related;
+};
+
+// The two-letter prefixes come before D and S, so DR5/0 never reads as the dominant on degree R.
+constexpr PrefixEntry kPrefixOrder[kRelatedKeyCount] = {
+    {"O", RelatedKey::O}, {"DR", RelatedKey::DR}, {"SR", RelatedKey::SR}, {"D", RelatedKey::D},
+    {"S", RelatedKey::S}, {"R", RelatedKey::R},   {"P", RelatedKey::P},
+};
+
+// The stored code is a zero-terminated text: it ends at its first NUL.
+std::string_view UpToTerminator(std::string_view code) {
+    const std::size_t end = code.find('\0');
+    return end == std::string_view::npos ? code : code.substr(0, end);
+}
+
+char At(std::string_view code, std::size_t position) {
+    return position < code.size() ? code[position] : '\0';
+}
+
+}  // namespace
+
+// Any thread.
+PrefixReading ReadPrefix(std::string_view code) {
+    code = UpToTerminator(code);
+    for (const PrefixEntry& entry : kPrefixOrder) {
+        if (code.starts_with(entry.text)) {
+            return {true, entry.related, static_cast<int>(entry.text.size())};
+        }
+    }
+    return {};
+}
+
+// Any thread.
+ChordCodeReading ReadChordCode(std::string_view code) {
+    code = UpToTerminator(code);
+    ChordCodeReading reading;
+    reading.prefix = ReadPrefix(code);
+    const std::size_t n = static_cast<std::size_t>(reading.prefix.length);
+    reading.degree = At(code, n);
+    reading.seventh = At(code, n + 1) == '7';
+    // The separator between the degree (or the seventh marker) and the digit is not looked at.
+    reading.inversion = At(code, reading.seventh ? n + 3 : n + 2);
+    return reading;
+}

@@ -1,0 +1,79 @@
+// Start, stop and re-arm: the one periodic timer and the playback counters.
+#include "playback/control.h"
+
+#include "harmony/pitch_frame.h"
+#include "harmony/resolve.h"
+#include "harmony/voicing.h"
+#include "playback/edits.h"
+#include "playback/meter.h"
+#include "playback/playback_lock.h"
+#include "playback/ticks.h"
+#include "shell/engine.h"
+
+namespace {
+
+constexpr int kTrebleChannel = 1;
+constexpr int kBassChannel = 2;
+
+}  // namespace
+
+// Window thread.
+void SendWindowMessage(Engine& engine, unsigned message) {
+    if (message == WM_STOPPLAYBACK) StopPlayback(engine);
+}
+
+// Window thread.
+void StopPlayback(Engine& engine) {
+    KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
+    {
+        const auto locked = HoldPlaybackLock(engine);
+        engine.playback.slot = 0;
+        engine.playback.step = 0;
+        engine.playback.previousSlot = 0;
+        engine.playback.heldEvenLow = PlaybackState::kNoHeldNote;
+    }
+    engine.playback.playing = 0;
+    MidiOutReset(engine.midi);
+}
+
+// Window thread.
+void StartPlayback(Engine& engine, bool arpeggioChecked) {
+    SendWindowMessage(engine, WM_STOPPLAYBACK);
+    SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
+    {
+        const auto locked = HoldPlaybackLock(engine);
+        ResolveProgression(engine);
+        engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
+        VoiceProgression(engine);
+    }
+    if (engine.playback.playing != 1) {
+        CopyCheckBox(engine, arpeggioChecked);
+        SendProgramChange(engine.midi, kTrebleChannel, TextToInt(engine.doc.trebleProgram) - 1);
+        SendProgramChange(engine.midi, kBassChannel, TextToInt(engine.doc.bassProgram) - 1);
+        ArmTimer(engine, arpeggioChecked);
+    }
+    engine.playback.playing = 1;
+}
+
+// Window thread.
+void RearmTimer(Engine& engine, bool arpeggioChecked) {
+    KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
+    engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
+    if (engine.playback.playing == 1) ArmTimer(engine, arpeggioChecked);
+}
+
+// Window thread. Without a step period (periodMs 0) nothing is armed; playback stays marked as
+// running and a later re-arm with a valid period starts the ticks.
+void ArmTimer(Engine& engine, bool arpeggioChecked) {
+    PlaybackState& state = engine.playback;
+    if (state.timerId != kNoTimer) KillPlaybackTimer(engine);  // at most one timer
+    if (state.periodMs < 1) return;
+    if (arpeggioChecked) {
+        const auto stepPeriod = ArpeggioStepPeriod(state.periodMs, engine.pattern.steps);
+        if (!stepPeriod) return;
+        state.periodMs = *stepPeriod;
+        state.timerId = engine.timer.TimeSetEvent(state.periodMs, ArpeggioTickEntry, &engine);
+    } else {
+        state.timerId = engine.timer.TimeSetEvent(state.periodMs, BlockTickEntry, &engine);
+    }
+}

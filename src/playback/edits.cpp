@@ -1,0 +1,149 @@
+// The engine side of the main window's edits: each takes the chosen value, writes the document
+// and brings the derived data, the timer and the sound up to date.
+#include "playback/edits.h"
+
+#include "harmony/pitch_frame.h"
+#include "harmony/resolve.h"
+#include "harmony/voicing.h"
+#include "playback/control.h"
+#include "playback/meter.h"
+#include "playback/playback_lock.h"
+#include "shell/engine.h"
+
+namespace {
+
+constexpr int kTrebleChannel = 1;
+constexpr int kBassChannel = 2;
+constexpr int kPreviewChannel = 4;
+constexpr int kPreviewVelocity = 80;
+constexpr int kLowestProgram = 1;
+constexpr int kHighestProgram = 128;
+
+// Window thread. The preview sounds the range note as the document holds it at this moment.
+int PreviewNote(const Engine& engine) { return TextToInt(engine.doc.rangeNote); }
+
+// Window thread, lock held. Silences what sounds and rebuilds the notes in one step, so no tick strikes a note
+// of the old chords after the reset (the next releases would miss it).
+void ResetAndRebuild(Engine& engine) {
+    MidiOutReset(engine.midi);
+    ResolveProgression(engine);
+    VoiceProgression(engine);
+}
+
+}  // namespace
+
+// Window thread. The tick never reads `arpeggio`, so no lock.
+void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
+    engine.doc.arpeggio.set(arpeggioChecked ? "1" : "0");
+}
+
+// Window thread.
+void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
+    // The old mode's timer goes before the reset: a tick of it after the reset would strike notes
+    // that the new mode never releases.
+    KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
+    MidiOutReset(engine.midi);
+    CopyCheckBox(engine, arpeggioChecked);
+    RearmTimer(engine, arpeggioChecked);
+}
+
+// Window thread.
+void StepProgram(Engine& engine, Part part, int direction) {
+    FieldText& text = part == Part::Bass ? engine.doc.bassProgram : engine.doc.trebleProgram;
+    const int channel = part == Part::Bass ? kBassChannel : kTrebleChannel;
+    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    MidiOutReset(engine.midi);  // always, also at a limit
+    const int n = TextToInt(text);
+    if (direction > 0 && n < kHighestProgram) {
+        WriteNumber(text, n + 1);
+    } else if (direction < 0 && n > kLowestProgram) {
+        WriteNumber(text, n - 1);
+    } else {
+        return;
+    }
+    SendProgramChange(engine.midi, channel, TextToInt(text) - 1);
+}
+
+// Window thread.
+void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
+    const int position = SlotCodePosition(slotCode);
+    if (position >= 0 && code != nullptr) SlotText(engine.doc, position).set(code);  // ticks never read codes
+    const auto locked = HoldPlaybackLock(engine);
+    ResetAndRebuild(engine);
+}
+
+// Window thread.
+void ApplyKey(Engine& engine, std::optional<int> key) {
+    if (key) WriteNumber(engine.doc.key, *key);  // ticks never read the key
+    const auto locked = HoldPlaybackLock(engine);
+    ResetAndRebuild(engine);
+}
+
+// Window thread.
+void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote) {
+    if (rangeNote) WriteNumber(engine.doc.rangeNote, *rangeNote);  // ticks never read these two
+    SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
+    const auto locked = HoldPlaybackLock(engine);
+    ResetAndRebuild(engine);
+}
+
+// Window thread.
+void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) {
+    if (meter) WriteNumber(engine.doc.meter, *meter);  // ticks read the pattern, not the meter
+    KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
+    engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
+    {
+        const auto locked = HoldPlaybackLock(engine);
+        VoiceProgression(engine);
+        engine.playback.step = 0;
+    }
+    if (engine.playback.playing == 1) {
+        // A block chord rings on until the next tick releases it; an arpeggio starts afresh.
+        if (arpeggioChecked) MidiOutReset(engine.midi);
+        ArmTimer(engine, arpeggioChecked);
+    }
+}
+
+// Window thread.
+void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked) {
+    WriteNumber(engine.doc.bpm, bpm);  // ticks never read the tempo
+    RearmTimer(engine, arpeggioChecked);
+}
+
+// Window thread.
+void ApplyVelocity(Engine& engine, int partSelector, int velocity) {
+    const auto locked = HoldPlaybackLock(engine);
+    if (partSelector == 1) WriteNumber(engine.doc.trebleVelocity, velocity);
+    if (partSelector == 2) WriteNumber(engine.doc.bassVelocity, velocity);
+    VoiceProgression(engine);
+    engine.playback.step = 0;
+    // Inside the lock: the next tick is step 0 of the current slot, struck after the reset.
+    MidiOutReset(engine.midi);
+}
+
+// Window thread. Channel 4 is the preview's alone; the ticks never touch it, so no lock.
+void PreviewInstrument(Engine& engine, int listIndex) {
+    SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), 0);
+    SendProgramChange(engine.midi, kPreviewChannel, listIndex);
+    SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), kPreviewVelocity);
+}
+
+// Window thread.
+void StopPreview(Engine& engine) { SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), 0); }
+
+// Window thread.
+void ApplyProgram(Engine& engine, int partSelector, std::optional<int> listIndex) {
+    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    MidiOutReset(engine.midi);
+    StopPreview(engine);
+    if (!listIndex || (partSelector != 1 && partSelector != 2)) return;  // nothing chosen: keep the program
+    FieldText& text = partSelector == 1 ? engine.doc.bassProgram : engine.doc.trebleProgram;
+    WriteNumber(text, *listIndex + 1);
+    SendProgramChange(engine.midi, partSelector == 1 ? kBassChannel : kTrebleChannel, TextToInt(text) - 1);
+}
+
+// Window thread.
+void ReplaceDocument(Engine& engine, const ThemeDocument& fresh) {
+    const auto locked = HoldPlaybackLock(engine);  // the tick reads the program and velocity texts
+    engine.doc = fresh;
+}

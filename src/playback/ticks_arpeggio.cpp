@@ -1,0 +1,88 @@
+// Arpeggios: one step of the meter pattern per tick, one chord slot per measure.
+#include <mutex>
+
+#include "playback/ticks.h"
+#include "shell/engine.h"
+
+namespace {
+
+constexpr int kTrebleChannel = 1;
+constexpr int kBassChannel = 2;
+
+// Timer thread, lock held. The voiced note that the inversion picks, an octave down. A seventh
+// in the bass (index 3) has no voiced entry of its own; the seventh is the lowest voice of a
+// four-note chord, so that one is used.
+int LowNote(const Engine& engine, int slot) {
+    const int inversion = engine.resolved[slot].inversion;
+    const int voice = inversion <= 2 ? inversion : 0;
+    return engine.voiced[slot].voiced[voice] - 12;
+}
+
+// Timer thread, lock held. The note a step plays over a slot, in int: voiced notes plus +12 can
+// pass 127 (the output folds them when sending).
+int StepNote(const Engine& engine, int slot, int step) {
+    int voice = engine.pattern.voice[step];
+    if (voice < 0 || voice > 2) voice = 0;
+    return engine.voiced[slot].voiced[voice] + engine.pattern.octave[step];
+}
+
+// Timer thread, lock held. The first step of a slot: the low note, doubled on channel 2 when the
+// parts have different programs.
+void PlayLowNote(Engine& engine, int s, int p) {
+    MidiOut& midi = engine.midi;
+    PlaybackState& state = engine.playback;
+    const bool previousHoldsChord = HoldsChord(engine.resolved[p]);
+    const int lowS = LowNote(engine, s);
+    const int lowP = LowNote(engine, p);
+    const bool even = s % 2 == 0;
+
+    if (engine.doc.bassProgram.view() != engine.doc.trebleProgram.view() && (even || lowP != lowS)) {
+        if (previousHoldsChord) SendNoteOn(midi, kBassChannel, lowP, 0);
+        SendNoteOn(midi, kBassChannel, lowS, TextToInt(engine.doc.bassVelocity));
+    }
+    if (even) {
+        if (previousHoldsChord) SendNoteOn(midi, kTrebleChannel, lowP, 0);
+        // An odd chord slot in between left the last even slot's low note sounding: release it
+        // here, unless the release just sent was that very note.
+        const int held = state.heldEvenLow;
+        if (held != PlaybackState::kNoHeldNote && !(previousHoldsChord && lowP == held)) {
+            SendNoteOn(midi, kTrebleChannel, held, 0);
+        }
+    }
+    SendNoteOn(midi, kTrebleChannel, lowS, TextToInt(engine.doc.trebleVelocity));
+    if (even) state.heldEvenLow = lowS;
+}
+
+}  // namespace
+
+// Timer thread.
+void ArpeggioTick(Engine& engine) {
+    std::lock_guard lock(engine.playbackLock);  // for the whole tick
+    PlaybackState& state = engine.playback;
+    const int n = engine.pattern.steps;
+    if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
+    const int s = state.slot;
+    const int p = state.previousSlot;
+    // A step left over from a longer pattern counts as the last step of this one.
+    const int k = state.step < n ? state.step : n - 1;
+
+    if (HoldsChord(engine.resolved[s])) {
+        if (k == 0) {
+            PlayLowNote(engine, s, p);
+        } else {
+            if (HoldsChord(engine.resolved[p])) SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, p, k), 0);
+            SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, s, k), engine.pattern.velocity[k]);
+        }
+        if (k == n - 1) state.previousSlot = s;
+    }
+
+    if (k + 1 < n) {
+        state.step = k + 1;
+    } else {
+        state.step = 0;
+        state.slot = (s + 1) % kSlotCount;
+    }
+}
+
+// Timer thread.
+void ArpeggioTickEntry(void* engine) { ArpeggioTick(*static_cast<Engine*>(engine)); }

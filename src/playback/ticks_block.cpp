@@ -1,0 +1,51 @@
+// Block chords: one chord slot per tick, bass on channel 2 and the chord on channel 1.
+#include <algorithm>
+#include <mutex>
+
+#include "playback/ticks.h"
+#include "shell/engine.h"
+
+namespace {
+
+constexpr int kTrebleChannel = 1;
+constexpr int kBassChannel = 2;
+
+// Timer thread.
+int SoundingCount(const ResolvedSlot& slot) { return std::min<int>(slot.count, 4); }
+
+}  // namespace
+
+// Timer thread.
+void BlockTick(Engine& engine) {
+    std::lock_guard lock(engine.playbackLock);  // for the whole tick
+    PlaybackState& state = engine.playback;
+    MidiOut& midi = engine.midi;
+    const int s = state.slot;
+    const int p = state.previousSlot;
+    const ResolvedSlot& current = engine.resolved[s];
+    const ResolvedSlot& previous = engine.resolved[p];
+
+    if (HoldsChord(current)) {
+        const int bassVelocity = TextToInt(engine.doc.bassVelocity);
+        const int trebleVelocity = TextToInt(engine.doc.trebleVelocity);
+        SendNoteOn(midi, kBassChannel, previous.bass, 0);
+        SendNoteOn(midi, kBassChannel, current.bass, bassVelocity);
+        // All four stored notes: a triad's fourth never sounded, and releasing it does no harm.
+        for (int k = 0; k < 4; ++k) SendNoteOn(midi, kTrebleChannel, previous.chord[k], 0);
+        for (int k = 0; k < SoundingCount(current); ++k) {
+            SendNoteOn(midi, kTrebleChannel, current.chord[k], trebleVelocity);
+        }
+        state.previousSlot = s;
+    } else if (s % 2 == 0 && s >= 2) {
+        // An empty first half starts its measure with a rest; an empty second half (or slot 0)
+        // lets the last chord ring on.
+        SendNoteOn(midi, kBassChannel, previous.bass, 0);
+        for (int k = 0; k < SoundingCount(previous); ++k) {
+            SendNoteOn(midi, kTrebleChannel, previous.chord[k], 0);
+        }
+    }
+    state.slot = (s + 1) % kSlotCount;
+}
+
+// Timer thread.
+void BlockTickEntry(void* engine) { BlockTick(*static_cast<Engine*>(engine)); }

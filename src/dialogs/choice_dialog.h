@@ -1,0 +1,43 @@
+// The key, meter and range dialogs (IDD_KEY, IDD_BEAT, IDD_DIST): one radio group over a table
+// of values; OK passes the checked radio's value, or nothing when none is checked.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "dialogs/choice_rules.h"
+#include "dialogs/template_dialog.h"
+#include "shell/theme_document.h"
+
+struct ChoiceDialogKind {
+    const DialogTemplate& dialogTemplate;
+    std::span<const RadioValue> (*radios)();
+    int okId;
+    int cancelId;
+    const FieldText& (*storedField)(const ThemeDocument& doc);
+    // Window thread. The after-OK operation of the dialog.
+    void (*apply)(DialogContext& context, std::optional<int> value);
+};
+
+extern const ChoiceDialogKind kKeyChoice;
+extern const ChoiceDialogKind kMeterChoice;
+extern const ChoiceDialogKind kRangeChoice;
+
+class ChoiceDialog : public TemplateDialog {
+    Q_OBJECT
+
+public:
+    // Window thread. Opens with the radio of the stored value checked (none for a value without
+    // one).
+    ChoiceDialog(DialogContext& context, const ChoiceDialogKind& kind);
+    // Window thread. The value of the checked radio; empty when none is checked.
+    std::optional<int> chosenValue() const;
+
+private:
+    // Window thread.
+    void confirm();
+    void cancel();
+
+    DialogContext& context_;
+    const ChoiceDialogKind& kind_;
+};

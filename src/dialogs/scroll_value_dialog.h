@@ -1,0 +1,59 @@
+// The tempo and velocity dialogs (IDD_BPM, IDD_VELO): a working value moved by the scroll bar's
+// requests and shown in a label; OK brings it into the scale and passes it on.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "dialogs/scroll_rules.h"
+#include "dialogs/template_dialog.h"
+#include "shell/theme_document.h"
+
+class QLabel;
+class QScrollBar;
+
+struct ScrollDialogKind {
+    const DialogTemplate& dialogTemplate;
+    ScrollScale scale;
+    int okId;
+    int cancelId;
+    int scrollBarId;
+    int labelId;
+    std::string_view (*storedText)(const ThemeDocument& doc, int partSelector);
+    // Window thread. The after-OK operation of the dialog.
+    void (*apply)(DialogContext& context, int partSelector, int value);
+};
+
+extern const ScrollDialogKind kTempoScroll;
+extern const ScrollDialogKind kVelocityScroll;
+
+// Any thread. The scroll request of a QAbstractSlider action; empty for "no action".
+std::optional<ScrollRequest> RequestForSliderAction(int action);
+
+class ScrollValueDialog : public TemplateDialog {
+    Q_OBJECT
+
+public:
+    // Window thread. Thumb at the stored value (the bar shows a value beyond its range at the
+    // nearest end), working value the stored value unclamped, label the stored text unchanged.
+    ScrollValueDialog(DialogContext& context, const ScrollDialogKind& kind, int partSelector);
+    // Window thread.
+    int workingValue() const { return working_; }
+    QScrollBar* scrollBar() const { return bar_; }
+    QLabel* valueLabel() const { return label_; }
+    // Window thread. One scroll request as the bar sends it.
+    void handleRequest(ScrollRequest request);
+
+private:
+    // Window thread.
+    void refresh();
+    void confirm();
+    void cancel();
+
+    DialogContext& context_;
+    const ScrollDialogKind& kind_;
+    int partSelector_;
+    int working_ = 0;
+    QScrollBar* bar_ = nullptr;
+    QLabel* label_ = nullptr;
+};

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix under DESTDIR and checks the tree: the programs, the
+# desktop entry and metainfo (validated), the icons, the example themes and the man pages.
+set -euo pipefail
+build_dir=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+prefix=/opt/sorvanta-test
+DESTDIR="$stage" cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+root=$stage$prefix
+
+fail() { echo "install check: $*" >&2; exit 1; }
+for f in bin/sorvanta bin/sorvanta-export; do
+  [ -x "$root/$f" ] || fail "missing program $f"
+done
+for f in share/applications/org.sorvanta.Sorvanta.desktop \
+         share/metainfo/org.sorvanta.Sorvanta.metainfo.xml \
+         share/icons/hicolor/scalable/apps/sorvanta.svg \
+         share/man/man1/sorvanta.1 share/man/man1/sorvanta-export.1; do
+  [ -s "$root/$f" ] || fail "missing $f"
+done
+for size in 16 24 32 48 64 128 256; do
+  png=$root/share/icons/hicolor/${size}x${size}/apps/sorvanta.png
+  [ -s "$png" ] || fail "missing ${size}px icon"
+  # PNG header: width and height are the big-endian words at bytes 16 and 20.
+  dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
+  [ "$dims" = "${size}x${size}" ] || fail "${size}px icon is $dims"
+done
+themes=$(find "$root/share/sorvanta/Theme" -name '*.txt' | wc -l)
+[ "$themes" -ge 8 ] || fail "only $themes example themes installed"
+
+desktop-file-validate "$root/share/applications/org.sorvanta.Sorvanta.desktop"
+appstreamcli validate --no-net "$root/share/metainfo/org.sorvanta.Sorvanta.metainfo.xml" >/dev/null \
+  || fail "appstreamcli rejects the metainfo"
+grep -q '^Categories=AudioVideo;Audio;Music;$' "$root/share/applications/org.sorvanta.Sorvanta.desktop" \
+  || fail "desktop entry categories"
+for page in sorvanta sorvanta-export; do
+  # groff warns on stderr about malformed requests; a clean page prints none.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+[ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export 0.1.0" ] || fail "--version"
+echo "install check: passed"

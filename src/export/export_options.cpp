@@ -1,0 +1,140 @@
+#include "export/export_options.h"
+
+#include <cctype>
+#include <climits>
+
+namespace {
+
+// Any thread.
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// A positive decimal integer that fits an int: digits only, no sign, no spaces.
+// Any thread.
+bool ParseLoops(std::string_view text, int& loops) {
+    if (text.empty()) return false;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX) return false;
+    }
+    if (value < 1) return false;
+    loops = static_cast<int>(value);
+    return true;
+}
+
+// Any thread.
+bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
+    if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
+        error = "--block and --arpeggio exclude each other";
+        return false;
+    }
+    options.mode = mode;
+    return true;
+}
+
+}  // namespace
+
+// Any thread.
+bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
+                        std::string& error) {
+    options = ExportOptions{};
+    bool events = false;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    std::vector<std::string_view> files;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg == "--events") {
+            events = true;
+        } else if (arg == "--block") {
+            if (!SetMode(options, ModeChoice::Block, error)) return false;
+        } else if (arg == "--arpeggio") {
+            if (!SetMode(options, ModeChoice::Arpeggio, error)) return false;
+        } else if (arg == "--loops" || arg.starts_with("--loops=")) {
+            std::string_view value;
+            if (arg == "--loops") {
+                if (i + 1 == args.size()) {
+                    error = "--loops needs a number of passes";
+                    return false;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            if (!ParseLoops(value, options.loops)) {
+                error = "--loops takes a positive whole number, not '" + std::string(value) + "'";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + std::string(arg) + "' (see --help)";
+            return false;
+        }
+    }
+
+    if (help) {
+        options.action = ExportAction::Help;
+        return true;
+    }
+    if (version) {
+        options.action = ExportAction::Version;
+        return true;
+    }
+    if (events) {
+        if (files.size() != 1) {
+            error = files.empty() ? "--events needs a theme file"
+                                  : "--events takes one theme file and no output file";
+            return false;
+        }
+        options.action = ExportAction::Events;
+        options.themePath = files[0];
+        return true;
+    }
+    if (files.size() != 2) {
+        error = files.size() < 2 ? "expected a theme file and an output file (.mid or .wav), or --events"
+                                 : "too many file names";
+        return false;
+    }
+    options.themePath = files[0];
+    options.outputPath = files[1];
+    if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
+        options.action = ExportAction::MidiFile;
+    } else if (EndsWithNoCase(files[1], ".wav")) {
+        options.action = ExportAction::WavFile;
+    } else {
+        error = "output '" + std::string(files[1]) + "' must end in .mid or .wav";
+        return false;
+    }
+    return true;
+}
+
+// Any thread.
+std::string ExportUsage() {
+    return "usage: sorvanta-export [--block | --arpeggio] [--loops N] --events THEME.txt\n"
+           "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.mid\n"
+           "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.wav\n"
+           "       sorvanta-export --version\n"
+           "Plays THEME.txt as the window program does, in virtual time, and writes what it sends.\n"
+           "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
+           "  --block      block chords, one slot per half measure\n"
+           "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
+           "  --loops N    passes over the sixteen slots (default 1)\n"
+           "Bad input prints one line on standard error and exits with status 2.\n";
+}

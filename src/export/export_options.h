@@ -1,0 +1,27 @@
+// The command line of sorvanta-export.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ExportAction { Events, MidiFile, WavFile, Version, Help };
+// Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
+enum class ModeChoice { FromTheme, Block, Arpeggio };
+
+struct ExportOptions {
+    ExportAction action = ExportAction::Help;
+    ModeChoice mode = ModeChoice::FromTheme;
+    int loops = 1;  // passes over the sixteen slots
+    std::string themePath;
+    std::string outputPath;  // empty for --events
+};
+
+// Any thread. Reads the arguments after the program name. False with `error` set (one line,
+// naming the problem) for an unknown option, a bad --loops value, a missing or extra file name,
+// or an output name that is neither .mid nor .wav.
+bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
+                        std::string& error);
+
+// The text --help prints.
+std::string ExportUsage();

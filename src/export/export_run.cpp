@@ -1,0 +1,135 @@
+#include "export/export_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "export/event_lines.h"
+#include "export/export_options.h"
+#include "export/midi_export.h"
+#include "export/pending_file.h"
+#include "export/virtual_playback.h"
+#include "export/wav_export.h"
+#include "playback/synth_out.h"
+#include "shell/theme_document.h"
+#include "themefile/theme_file.h"
+
+namespace {
+
+// Any thread.
+int Fail(std::FILE* err, const std::string& problem) {
+    std::fprintf(err, "sorvanta-export: %s\n", problem.c_str());
+    return kBadInputStatus;
+}
+
+// The theme reader only says whether it could read a file; this says why not. Only regular
+// files are themes: a folder or a device is refused before anything is read.
+// Any thread.
+bool CheckThemeReadable(const std::string& path, std::string& error) {
+    const std::string problem = "cannot read theme '" + path + "': ";
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = problem + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return false;
+    }
+    // O_NONBLOCK: should the name have turned into a FIFO meanwhile, the open still returns.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+// Any thread.
+bool ChooseArpeggio(ModeChoice mode, const ThemeDocument& doc) {
+    switch (mode) {
+        case ModeChoice::Block:
+            return false;
+        case ModeChoice::Arpeggio:
+            return true;
+        case ModeChoice::FromTheme:
+            break;
+    }
+    return TextToInt(doc.arpeggio) != 0;
+}
+
+// The name a theme goes by: its file name up to ".txt".
+// Any thread.
+std::string ThemeTitle(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    ThemeName name;
+    ThemeNameFromTitle(slash == std::string::npos ? path : path.substr(slash + 1), name);
+    return name.view().empty() ? std::string("Sorvanta") : std::string(name.view());
+}
+
+// Window thread.
+int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+    MidiGrid grid;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!BuildMidiFile(run, options.loops, ThemeTitle(options.themePath), grid, bytes, error)) {
+        return Fail(err, error);
+    }
+    PendingFile file;
+    if (!file.Create(options.outputPath, error) || !file.Write(bytes.data(), bytes.size(), error) ||
+        !file.Commit(error)) {
+        return Fail(err, error);
+    }
+    if (grid.tempoClamped) {
+        std::fprintf(err, "sorvanta-export: warning: the tempo is slower than a MIDI file can state; "
+                          "'%s' plays at its slowest\n", options.outputPath.c_str());
+    }
+    return 0;
+}
+
+// Window thread.
+int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+    std::string error;
+    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
+    if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
+    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error)) return Fail(err, error);
+    return 0;
+}
+
+}  // namespace
+
+// Window thread.
+int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
+    ExportOptions options;
+    std::string error;
+    if (!ParseExportOptions(args, options, error)) return Fail(err, error);
+    if (options.action == ExportAction::Help) {
+        std::fputs(ExportUsage().c_str(), out);
+        return 0;
+    }
+    if (options.action == ExportAction::Version) {
+        std::fprintf(out, "sorvanta-export %s\n", SORVANTA_VERSION);
+        return 0;
+    }
+
+    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    VirtualPlayback run;
+    if (!LoadTheme(run, options.themePath)) return Fail(err, "cannot read theme '" + options.themePath + "'");
+    StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
+
+    if (options.action == ExportAction::Events) {
+        if (!WriteEventLines(run, options.loops, out)) return Fail(err, "cannot write to standard output");
+        return 0;
+    }
+    if (TickPeriodMs(run) < 1) {
+        return Fail(err, "theme '" + options.themePath +
+                             "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
+    }
+    return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
+                                                    : ExportWavFile(run, options, err);
+}

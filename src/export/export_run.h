@@ -1,0 +1,14 @@
+// The whole program behind main: options, theme, playback in virtual time, output.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+// The exit status for bad input of any kind.
+inline constexpr int kBadInputStatus = 2;
+
+// Window thread (the program's only thread). Runs sorvanta-export with the arguments after the
+// program name; listings and --help go to `out`, the one line naming a problem to `err`. Returns
+// the exit status: 0, or 2 for bad input.
+int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err);

@@ -1,0 +1,36 @@
+// The exported stream as a Standard MIDI File on the musical grid: in block mode one tick is half
+// a measure, in arpeggio mode one eighth note; the start's program changes and tick 0 both sit at
+// the file's beginning, so the first chord starts on the first bar line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/virtual_playback.h"
+
+inline constexpr int kTicksPerQuarter = 480;
+
+struct MidiGrid {
+    int numerator = 0;       // the time signature, as the meter reads
+    int denominator = 0;
+    int clocksPerClick = 0;  // MIDI clocks (24 a quarter) per beat of the meter
+    int ticksPerStep = 0;    // file ticks from one playback tick to the next
+    // The tempo that gives one playback tick its real length (periodMs); clamped to what a file
+    // can hold, and then `tempoClamped` is set.
+    std::uint32_t microsPerQuarter = 0;
+    bool tempoClamped = false;
+};
+
+// The grid of meter index 0-9 in the given mode with the armed tick period; false for any other
+// meter.
+bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid);
+
+// Window thread. Plays `passes` passes of a started playback (which must have a step period)
+// and builds the file: a first track with the tempo, the time signature and `title` as its name,
+// and a second track with both parts in send order (channel 1 treble, channel 2 bass), ending
+// with the release of every note still sounding. False with `error` set when the file would be
+// too large.
+bool BuildMidiFile(VirtualPlayback& run, int passes, std::string_view title, MidiGrid& grid,
+                   std::vector<std::uint8_t>& bytes, std::string& error);

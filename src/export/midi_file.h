@@ -1,0 +1,30 @@
+// Building a Standard MIDI File: tracks of time-stamped events, and the file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+struct SmfTrack {
+    std::vector<std::uint8_t> bytes;  // the events, without the "MTrk" header
+    std::int64_t lastTick = 0;        // absolute time of the last event written
+};
+
+// Every event goes at an absolute tick not earlier than the one before it in the same track.
+void AppendMidiEvent(SmfTrack& track, std::int64_t tick, std::uint8_t status, std::uint8_t data1,
+                     std::uint8_t data2);  // a program change (0xCn) writes one data byte
+void AppendMetaEvent(SmfTrack& track, std::int64_t tick, std::uint8_t type,
+                     std::span<const std::uint8_t> data);
+void AppendTrackName(SmfTrack& track, std::string_view name);  // at tick 0
+void AppendTempo(SmfTrack& track, std::int64_t tick, std::uint32_t microsPerQuarter);
+void AppendTimeSignature(SmfTrack& track, std::int64_t tick, int numerator, int denominator,
+                         int clocksPerClick);
+void AppendEndOfTrack(SmfTrack& track, std::int64_t tick);
+
+// The largest tempo a file can state: 24 bits of microseconds per quarter note.
+inline constexpr std::uint32_t kMaxMicrosPerQuarter = 0xFFFFFF;
+
+// The whole file: header chunk (format 1, `ticksPerQuarter`) and one chunk per track. False when
+// a track is too long for its 32-bit length field.
+bool SmfBytes(int ticksPerQuarter, std::span<const SmfTrack> tracks, std::vector<std::uint8_t>& out);

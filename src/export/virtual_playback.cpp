@@ -1,0 +1,62 @@
+#include "export/virtual_playback.h"
+
+#include <memory>
+#include <mutex>
+
+#include "playback/control.h"
+#include "playback/midi_out.h"
+#include "themefile/theme_file.h"
+
+namespace {
+
+// Moves what the recording caught since the last call into `group`. A reset leaves a marker of
+// status 0 after the releases it sent; markers are not messages and are dropped.
+// Window thread.
+void TakeRecorded(VirtualPlayback& run) {
+    run.group.clear();
+    std::lock_guard lock(run.recording.mutex);
+    for (const RecordedMessage& message : run.recording.messages) {
+        if (message.status == 0) continue;
+        run.group.push_back(StreamMessage{message.status, message.data1, message.data2});
+    }
+    run.recording.messages.clear();  // keeps the capacity, so later ticks do not allocate
+}
+
+}  // namespace
+
+// Window thread.
+bool LoadTheme(VirtualPlayback& run, const std::string& path) {
+    return ReadThemeFile(path, run.engine.doc);
+}
+
+// Window thread.
+void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio) {
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(MakeRecordingBackend(run.recording));
+    MidiOutOpen(run.engine.midi, std::move(backends));
+    run.arpeggio = arpeggio;
+    StartPlayback(run.engine, arpeggio);
+    TakeRecorded(run);
+}
+
+// Window thread.
+int TickPeriodMs(const VirtualPlayback& run) {
+    return run.timer.armed() ? run.timer.periodMs() : 0;
+}
+
+// Window thread.
+long long TicksPerPass(const VirtualPlayback& run) {
+    return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps : kSlotCount;
+}
+
+// Window thread, standing in for the timer thread: the tick takes the playback lock itself.
+void FireVirtualTick(VirtualPlayback& run) {
+    run.timer.Fire();
+    TakeRecorded(run);
+}
+
+// Window thread.
+void StopVirtualPlayback(VirtualPlayback& run) {
+    StopPlayback(run.engine);
+    TakeRecorded(run);
+}

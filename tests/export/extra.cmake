@@ -1,0 +1,9 @@
+# The export tests run the sorvanta-export program itself: give them its path, build it first.
+if(TARGET sorvanta-export)
+  file(GLOB export_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  foreach(source IN LISTS export_tests)
+    get_filename_component(name ${source} NAME_WE)
+    target_compile_definitions(export_${name} PRIVATE SORVANTA_EXPORT_PATH="$<TARGET_FILE:sorvanta-export>")
+    add_dependencies(export_${name} sorvanta-export)
+  endforeach()
+endif()

@@ -1,0 +1,159 @@
+// The .wav output of sorvanta-export: the stream rendered by the built-in synthesizer at the
+// times the timer would have fired it, 44.1 kHz stereo 16-bit PCM, with a release tail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+
+#include "export/export_program.h"
+
+namespace {
+
+using export_test::ReadBytes;
+using export_test::RunExport;
+using export_test::ScratchFolder;
+using export_test::Theme;
+using export_test::WriteTheme;
+
+constexpr double kRate = 44100;
+
+struct Wav {
+    int format = 0;
+    int channels = 0;
+    int rate = 0;
+    int byteRate = 0;
+    int blockAlign = 0;
+    int bits = 0;
+    std::vector<double> mono;  // (left + right) / 2 per frame
+    std::size_t frames = 0;
+};
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// Walks the RIFF chunks; a file without "fmt " and "data" leaves the fields at 0.
+Wav ReadWav(const std::string& path) {
+    const std::string b = ReadBytes(path);
+    Wav wav;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return wav;
+    EXPECT_EQ(Le(b, 4, 4), b.size() - 8) << "RIFF size";
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::string id = b.substr(at, 4);
+        const std::size_t size = Le(b, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (id == "fmt ") {
+            wav.format = static_cast<int>(Le(b, body, 2));
+            wav.channels = static_cast<int>(Le(b, body + 2, 2));
+            wav.rate = static_cast<int>(Le(b, body + 4, 4));
+            wav.byteRate = static_cast<int>(Le(b, body + 8, 4));
+            wav.blockAlign = static_cast<int>(Le(b, body + 12, 2));
+            wav.bits = static_cast<int>(Le(b, body + 14, 2));
+        } else if (id == "data" && wav.channels == 2 && wav.bits == 16) {
+            EXPECT_LE(body + size, b.size()) << "data chunk runs past the end";
+            wav.frames = size / 4;
+            wav.mono.resize(wav.frames);
+            for (std::size_t f = 0; f < wav.frames; ++f) {
+                const auto left = static_cast<std::int16_t>(Le(b, body + 4 * f, 2));
+                const auto right = static_cast<std::int16_t>(Le(b, body + 4 * f + 2, 2));
+                wav.mono[f] = (left + right) / 2.0;
+            }
+        }
+        at = body + size + (size & 1);
+    }
+    return wav;
+}
+
+// Power of one frequency over frames [from, to) (Goertzel).
+double Power(const Wav& wav, double fromSeconds, double toSeconds, double hz) {
+    const auto from = static_cast<std::size_t>(fromSeconds * kRate);
+    const auto to = static_cast<std::size_t>(toSeconds * kRate);
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    double s1 = 0, s2 = 0;
+    for (std::size_t f = from; f < to && f < wav.frames; ++f) {
+        const double s0 = wav.mono[f] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+double Rms(const Wav& wav, double fromSeconds, double toSeconds) {
+    const auto from = static_cast<std::size_t>(fromSeconds * kRate);
+    const auto to = std::min(static_cast<std::size_t>(toSeconds * kRate), wav.frames);
+    double sum = 0;
+    for (std::size_t f = from; f < to; ++f) sum += wav.mono[f] * wav.mono[f];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// The format, and the length: tick k sounds at (k + 1) periods, the release one period after the
+// last tick, then 2 s of tail. Block chords in 4/4 at 120: 16 ticks of 1000 ms, so 17 s + 2 s =
+// 837 900 frames; arpeggio: 128 ticks of 250 ms, so 32.25 s + 2 s = 1 510 425 frames.
+TEST(ExportWavFile, IsStereo16BitAt44100AndLastsUntilTheTailEnds) {
+    struct LengthCase {
+        const char* mode;
+        std::size_t frames;
+    };
+    ScratchFolder folder;
+    const std::string themePath = WriteTheme(folder, "theme.txt", Theme{});
+    for (const LengthCase& c : {LengthCase{"--block", 837900}, LengthCase{"--arpeggio", 1510425}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string wavPath = folder / "theme.wav";
+        const auto run = RunExport({c.mode, themePath, wavPath});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Wav wav = ReadWav(wavPath);
+        EXPECT_EQ(wav.format, 1);
+        EXPECT_EQ(wav.channels, 2);
+        EXPECT_EQ(wav.rate, 44100);
+        EXPECT_EQ(wav.byteRate, 44100 * 4);
+        EXPECT_EQ(wav.blockAlign, 4);
+        EXPECT_EQ(wav.bits, 16);
+        EXPECT_EQ(wav.frames, c.frames);
+    }
+}
+
+// Block chords of C major: silence until the first tick at 1 s, then the chord 60 64 67 over the
+// bass 48. The chord's fundamentals stand well above the semitones between them.
+TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsAfterOnePeriod) {
+    ScratchFolder folder;
+    const std::string wavPath = folder / "theme.wav";
+    ASSERT_EQ(RunExport({"--block", WriteTheme(folder, "theme.txt", Theme{}), wavPath}).status, 0);
+    const Wav wav = ReadWav(wavPath);
+    ASSERT_GT(wav.frames, 2 * kRate);
+
+    EXPECT_LT(Rms(wav, 0.0, 0.99), 4.0) << "sound before the first tick";
+    const double chordRms = Rms(wav, 1.0, 1.5);
+    EXPECT_GT(chordRms, 300.0);
+
+    double loudestOther = 0;
+    for (const int note : {61, 62, 63, 65, 66, 68}) loudestOther = std::max(loudestOther, Power(wav, 1.1, 1.9, NoteHz(note)));
+    for (const int note : {60, 64, 67}) {
+        EXPECT_GT(Power(wav, 1.1, 1.9, NoteHz(note)), 10 * loudestOther) << "note " << note;
+    }
+}
+
+// An organ holds its notes until they are released. Slot 15 holds O5/0 and still sounds when the
+// pass ends, at 17 s: the release there lets the tail fall to silence.
+TEST(ExportWavFile, NotesStillSoundingAreReleasedBeforeTheTail) {
+    ScratchFolder folder;
+    Theme theme;
+    theme.trebleProgram = "20";  // church organ
+    theme.bassProgram = "20";
+    theme.slots[15] = "O5/0";
+    const std::string wavPath = folder / "organ.wav";
+    ASSERT_EQ(RunExport({"--block", WriteTheme(folder, "organ.txt", theme), wavPath}).status, 0);
+    const Wav wav = ReadWav(wavPath);
+    ASSERT_EQ(wav.frames, 837900u);
+
+    const double sounding = Rms(wav, 16.3, 16.9);
+    EXPECT_GT(sounding, 300.0);
+    EXPECT_LT(Rms(wav, 18.6, 19.0), sounding / 100) << "notes left sounding into the tail";
+}
+
+}  // namespace

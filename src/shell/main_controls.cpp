@@ -1,0 +1,67 @@
+#include "shell/main_controls.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "shell/cell_label.h"
+
+namespace {
+
+// Window thread. The widget of one table row, not yet wired.
+QWidget* MakeControl(const ControlSpec& spec, QWidget* window) {
+    switch (spec.kind) {
+        case ControlKind::ChordCell:
+            return new CellLabel(spec.id, Qt::AlignHCenter, window);
+        case ControlKind::ValueCell:
+            return new CellLabel(spec.id, Qt::AlignLeft, window);
+        case ControlKind::CheckBox:
+            return new QCheckBox(window);
+        case ControlKind::PushButton:
+            return new QPushButton(QString::fromUtf8(spec.text), window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Window thread.
+QWidget* MainControls::control(int id) const {
+    for (int i = 0; i < kMainControlCount; ++i) {
+        if (kMainControls[i].id == id) return byIndex[i];
+    }
+    return nullptr;
+}
+
+// Window thread.
+CellLabel* MainControls::cell(int id) const {
+    return qobject_cast<CellLabel*>(control(id));
+}
+
+// Window thread.
+void CreateMainControls(QWidget* window, MainControls& controls,
+                        const std::function<void(int)>& onCommand) {
+    for (int i = 0; i < kMainControlCount; ++i) {
+        const ControlSpec& spec = kMainControls[i];
+        QWidget* widget = MakeControl(spec, window);
+        widget->setProperty("commandId", spec.id);
+        widget->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        // A click may move the focus, but there is no keyboard navigation between the controls.
+        widget->setFocusPolicy(spec.kind == ControlKind::ChordCell ||
+                                       spec.kind == ControlKind::ValueCell
+                                   ? Qt::NoFocus
+                                   : Qt::ClickFocus);
+        const int id = spec.id;
+        if (auto* cell = qobject_cast<CellLabel*>(widget)) {
+            QObject::connect(cell, &CellLabel::clicked, window,
+                             [onCommand](int commandId) { onCommand(commandId); });
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            controls.arpeggio = box;
+            QObject::connect(box, &QCheckBox::clicked, window, [onCommand, id] { onCommand(id); });
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            button->setAutoDefault(false);
+            QObject::connect(button, &QPushButton::clicked, window,
+                             [onCommand, id] { onCommand(id); });
+        }
+        controls.byIndex[i] = widget;
+    }
+}

@@ -1,0 +1,74 @@
+// The main window: a thin layer over the engine. It shows the document in its cells, turns every
+// click into one command of DispatchCommand, and closes down the timer and the MIDI output when
+// it is closed.
+#pragma once
+
+#include <QFont>
+#include <QMargins>
+#include <QWidget>
+#include <string>
+
+#include "dialogs/dialogs.h"
+#include "shell/display_texts.h"
+#include "shell/main_controls.h"
+#include "shell/shell_seams.h"
+
+struct Engine;
+
+inline constexpr int kMainWindowWidth = 850;
+inline constexpr int kMainWindowHeight = 375;
+
+// Any thread. Where a window of `windowExtent` starts on a screen of `screenExtent`, centred by a
+// signed division that truncates toward zero (849 wide gives 0, 848 gives -1).
+int CentredOrigin(int screenExtent, int windowExtent);
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Window thread. The MIDI output of `engine` is open already. Creates the controls, puts the
+    // document and the pitch frame into their start state and shows them in the cells; the window
+    // is placed and sized but not shown.
+    MainWindow(Engine& engine, ShellSeams seams);
+    ~MainWindow() override;
+
+    // Window thread. One command of a control (only its id counts): mirrors the check box into
+    // `arpeggio`, then runs the command of the id. Ignored while a command's modal dialog is open.
+    void DispatchCommand(int id);
+    // Window thread. Rewrites every cell and the check box from the document.
+    void RefreshDisplay();
+    // Window thread. Closes the window as the close box does, first ending any modal dialog or file
+    // dialog without its OK.
+    void CloseFromSignal();
+
+    // Window thread. The control of `id`, or null.
+    QWidget* Control(int id) const { return controls_.control(id); }
+    bool ArpeggioChecked() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    // Window thread.
+    void RunCommand(int id);
+    void SaveThemeCommand();
+    void OpenThemeCommand();
+    void ShutDown();
+    void EndModalDialogs();
+    void FitFrame();
+
+    Engine& engine_;
+    ShellSeams seams_;
+    DialogContext dialogContext_;
+    MainControls controls_;
+    CellTexts cellTexts_;  // kept between refreshes: a key or meter without a name keeps its text
+    QFont labelFont_;
+    std::string lastSavePath_;  // the file dialogs' memory for the run
+    std::string lastOpenPath_;
+    bool commandRunning_ = false;  // a command (and maybe its modal dialog) is under way
+    bool closeRequested_ = false;  // close once the running command has returned
+    bool shutDown_ = false;
+    QMargins fittedFrame_;  // the frame margins the size was last fitted to
+};

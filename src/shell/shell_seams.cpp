@@ -1,0 +1,79 @@
+#include "shell/shell_seams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+const char* const kThemeFilter = "Text Files {*.txt} (*.txt)";
+const char* const kThemeFolder = "Theme";
+
+// Window thread. Settings shared by both file dialogs.
+std::unique_ptr<QFileDialog> MakeThemeDialog(QWidget* owner, const std::string& lastPath) {
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The filter list shows its description alone: "Text Files {*.txt}".
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(QString::fromLatin1(kThemeFilter));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!lastPath.empty()) dialog->selectFile(QFile::decodeName(lastPath.c_str()));
+    return dialog;
+}
+
+// Window thread. Runs `dialog` modally; on OK remembers and returns the chosen full path.
+std::optional<std::string> RunThemeDialog(QFileDialog& dialog, std::string& lastPath) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    lastPath = QFile::encodeName(QDir::cleanPath(QFileInfo(chosen.first()).absoluteFilePath()))
+                   .toStdString();
+    return lastPath;
+}
+
+}  // namespace
+
+// Window thread.
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const std::string& lastPath) {
+    auto dialog = MakeThemeDialog(owner, lastPath);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    return dialog;
+}
+
+// Window thread.
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const std::string& lastPath) {
+    auto dialog = MakeThemeDialog(owner, lastPath);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (lastPath.empty()) {
+        const QDir current = QDir::current();
+        dialog->setDirectory(current.exists(QString::fromLatin1(kThemeFolder))
+                                 ? current.absoluteFilePath(QString::fromLatin1(kThemeFolder))
+                                 : current.absolutePath());
+    }
+    return dialog;
+}
+
+// Window thread.
+ShellSeams RealShellSeams() {
+    ShellSeams seams;
+    seams.chooseSavePath = [](QWidget* owner, std::string& lastPath) {
+        return RunThemeDialog(*MakeSaveDialog(owner, lastPath), lastPath);
+    };
+    seams.chooseOpenPath = [](QWidget* owner, std::string& lastPath) {
+        return RunThemeDialog(*MakeOpenDialog(owner, lastPath), lastPath);
+    };
+    seams.showMessage = [](const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, nullptr);
+        box.exec();
+    };
+    seams.chordDialog = RunChordDialog;
+    seams.keyDialog = RunKeyDialog;
+    seams.meterDialog = RunMeterDialog;
+    seams.tempoDialog = RunTempoDialog;
+    seams.instrumentDialog = RunInstrumentDialog;
+    seams.rangeDialog = RunRangeDialog;
+    seams.velocityDialog = RunVelocityDialog;
+    return seams;
+}

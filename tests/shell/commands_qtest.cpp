@@ -1,0 +1,264 @@
+// The command dispatch of the main window, driven by clicks on its controls.
+#include <QApplication>
+#include <QtTest>
+
+#include "playback/control.h"
+#include "playback/ticks.h"
+#include "shell/fonts.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// Window thread. A left click in the middle of the control of `id`.
+void Click(ShellFixture& f, int id) {
+    QWidget* control = f.window->Control(id);
+    QVERIFY(control != nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+// A C major and a G major slot in measure 1, so that playback strikes something.
+void SetTwoChords(ShellFixture& f) {
+    SlotText(f.engine.doc, 0).set("O1/0");
+    SlotText(f.engine.doc, 1).set("O5/0");
+}
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::string)
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        InstallFontSubstitutions();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void cellsOpenTheirDialogWithTheirContext_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<std::string>("dialog");
+        QTest::addColumn<int>("argument");
+        const int slotCodes[16] = {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 60, 61, 70, 71, 80, 81};
+        for (int p = 0; p < 16; ++p) {
+            QTest::addRow("chord %d", 1001 + p) << 1001 + p << std::string("chord") << slotCodes[p];
+        }
+        QTest::newRow("key") << 1017 << std::string("key") << 0;
+        QTest::newRow("meter") << 1018 << std::string("meter") << 0;
+        QTest::newRow("tempo") << 1019 << std::string("tempo") << 0;
+        QTest::newRow("bass program") << 1021 << std::string("instrument") << 1;
+        QTest::newRow("treble program") << 1022 << std::string("instrument") << 2;
+        QTest::newRow("range") << 1024 << std::string("range") << 0;
+        QTest::newRow("treble velocity") << 1025 << std::string("velocity") << 1;
+        QTest::newRow("bass velocity") << 1026 << std::string("velocity") << 2;
+    }
+    void cellsOpenTheirDialogWithTheirContext() {
+        QFETCH(int, id);
+        QFETCH(std::string, dialog);
+        QFETCH(int, argument);
+        ShellFixture f;
+        f.CheckBox()->setChecked(true);
+        Click(f, id);
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        const OpenedDialog& opened = f.dialogs[0];
+        QCOMPARE(opened.name, dialog);
+        QCOMPARE(opened.argument, argument);
+        QVERIFY(opened.contextEngineIsOurs);
+        QVERIFY(opened.ownerIsTheWindow);
+        QVERIFY(opened.checkBoxAsSeen);
+        // The check box was copied before the dialog opened.
+        QCOMPARE(opened.arpeggioField, std::string("1"));
+        QCOMPARE(f.openMemorySeen.size() + f.saveMemorySeen.size(), std::size_t(0));
+        QVERIFY(!f.timer.armed());
+    }
+
+    // Every command, also one without an entry, first mirrors the check box into `arpeggio`.
+    void everyCommandCopiesTheCheckBoxFirst_data() {
+        QTest::addColumn<int>("id");
+        for (int id = 1001; id <= 1026; ++id) QTest::addRow("%d", id) << id;
+        for (int id : {1200, 1201, 1202, 3000, 3001, 3002, 3003}) QTest::addRow("%d", id) << id;
+        for (int id : {0, 1000, 1027, 1199, 1203, 2999, 3004, 65535})
+            QTest::addRow("unknown %d", id) << id;
+    }
+    void everyCommandCopiesTheCheckBoxFirst() {
+        QFETCH(int, id);
+        ShellFixture f;
+        for (bool checked : {true, false}) {
+            f.CheckBox()->setChecked(checked);
+            f.engine.doc.arpeggio.set("");
+            f.window->DispatchCommand(id);
+            QCOMPARE(f.engine.doc.arpeggio.view(), std::string_view(checked ? "1" : "0"));
+            SendWindowMessage(f.engine,
+                              WM_STOPPLAYBACK);  // after Play, so the next round starts stopped
+        }
+    }
+
+    void programButtonsStepWithinTheirLimits_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<Pairs>("programChanges");
+        QTest::newRow("bass up") << 3000 << "1"
+                                 << "2"
+                                 << "002" << Pairs{{0xC1, 1}};
+        QTest::newRow("bass up at 128") << 3000 << "128"
+                                        << "128"
+                                        << "128" << Pairs{};
+        QTest::newRow("bass down at 1") << 3001 << "1"
+                                        << "1"
+                                        << "001" << Pairs{};
+        QTest::newRow("bass down from 128") << 3001 << "128"
+                                            << "127"
+                                            << "127" << Pairs{{0xC1, 126}};
+        QTest::newRow("treble up from 0") << 3002 << "0"
+                                          << "1"
+                                          << "001" << Pairs{{0xC0, 0}};
+        QTest::newRow("treble down at 0") << 3003 << "0"
+                                          << "0"
+                                          << "000" << Pairs{};
+        QTest::newRow("treble up to 128") << 3002 << "127"
+                                          << "128"
+                                          << "128" << Pairs{{0xC0, 127}};
+        QTest::newRow("treble down") << 3003 << "7"
+                                     << "6"
+                                     << "006" << Pairs{{0xC0, 5}};
+    }
+    void programButtonsStepWithinTheirLimits() {
+        QFETCH(int, id);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, shown);
+        QFETCH(Pairs, programChanges);
+        ShellFixture f;
+        const bool bass = id == 3000 || id == 3001;
+        FieldText& stepped = bass ? f.engine.doc.bassProgram : f.engine.doc.trebleProgram;
+        FieldText& other = bass ? f.engine.doc.trebleProgram : f.engine.doc.bassProgram;
+        stepped.set(before.toStdString());
+        other.set("64");
+        Click(f, id);
+        QCOMPARE(QString::fromStdString(std::string(stepped.view())), after);
+        QCOMPARE(other.view(), std::string_view("64"));
+        QCOMPARE(f.CellText(bass ? 1021 : 1022), shown);
+        QCOMPARE(f.CellText(bass ? 1022 : 1021), QString("064"));
+        QCOMPARE(f.ProgramChanges(), programChanges);
+        QCOMPARE(f.Resets(), 1);  // always, also at a limit
+    }
+
+    void programButtonWhilePlayingSilencesAndKeepsTheTimer() {
+        ShellFixture f;
+        SetTwoChords(f);
+        Click(f, 1201);
+        f.timer.Fire();
+        const unsigned timerId = f.timer.id();
+        f.ClearMessages();
+        Click(f, 3002);
+        QCOMPARE(f.ProgramChanges(), (Pairs{{0xC0, 1}}));
+        QCOMPARE(f.Resets(), 1);
+        QCOMPARE(f.timer.id(), timerId);
+        QCOMPARE(f.engine.playback.playing, 1);
+    }
+
+    void playStartsAndStopStops() {
+        ShellFixture f;
+        SetTwoChords(f);
+        f.engine.doc.bassProgram.set("33");
+        f.engine.doc.trebleProgram.set("5");
+        Click(f, 1201);
+        QCOMPARE(f.engine.playback.playing, 1);
+        QVERIFY(f.timer.armed());
+        QVERIFY(f.timer.tick() == &BlockTickEntry);
+        QCOMPARE(f.timer.periodMs(), 1000);  // half a 4/4 measure at 120 BPM
+        // Treble program first, then bass, each as sent on the wire (one less).
+        QCOMPARE(f.ProgramChanges(), (Pairs{{0xC0, 4}, {0xC1, 32}}));
+        f.timer.Fire();
+        QVERIFY(!f.Strikes().empty());
+
+        f.ClearMessages();
+        Click(f, 1202);
+        QCOMPARE(f.engine.playback.playing, 0);
+        QVERIFY(!f.timer.armed());
+        QCOMPARE(f.Resets(), 1);
+        f.timer.Fire();
+        QVERIFY(f.Strikes().empty());
+    }
+
+    void playTwiceRestartsFromTheFirstSlot() {
+        ShellFixture f;
+        SetTwoChords(f);
+        Click(f, 1201);
+        f.ClearMessages();
+        f.timer.Fire();
+        const Pairs firstSlot = f.Strikes();
+        f.ClearMessages();
+        f.timer.Fire();
+        const Pairs secondSlot = f.Strikes();
+        QVERIFY(!firstSlot.empty());
+        QVERIFY(secondSlot != firstSlot);
+
+        f.ClearMessages();
+        Click(f, 1201);
+        QCOMPARE(f.timer.armCount(), 2u);
+        QCOMPARE(f.engine.playback.slot, 0);
+        QCOMPARE(f.engine.playback.step, 0);
+        QCOMPARE(f.Resets(), 1);
+        QCOMPARE(f.ProgramChanges(), (Pairs{{0xC0, 0}, {0xC1, 0}}));
+        f.ClearMessages();
+        f.timer.Fire();
+        QCOMPARE(f.Strikes(), firstSlot);
+    }
+
+    void checkBoxSwitchesTheModeOnlyWhilePlaying() {
+        ShellFixture f;
+        SetTwoChords(f);
+        Click(f, 1023);  // stopped: resets, starts nothing
+        QVERIFY(f.CheckBox()->isChecked());
+        QCOMPARE(f.engine.doc.arpeggio.view(), std::string_view("1"));
+        QVERIFY(!f.timer.armed());
+        QCOMPARE(f.Resets(), 1);
+
+        Click(f, 1023);
+        Click(f, 1201);  // block chords
+        QVERIFY(f.timer.tick() == &BlockTickEntry);
+        f.ClearMessages();
+        Click(f, 1023);  // now arpeggios, same slot and step
+        QVERIFY(f.timer.armed());
+        QVERIFY(f.timer.tick() == &ArpeggioTickEntry);
+        QCOMPARE(f.engine.playback.playing, 1);
+        QCOMPARE(f.engine.doc.arpeggio.view(), std::string_view("1"));
+        QCOMPARE(f.Resets(), 1);
+    }
+
+    // A confirmed dialog refreshes the cells through its context; while it is open the main
+    // window takes no command.
+    void dialogsRefreshThroughTheirContextAndBlockCommands() {
+        ShellFixture f;
+        f.insideDialog = [&f](DialogContext& context) {
+            f.window->DispatchCommand(1201);
+            f.window->DispatchCommand(1017);
+            f.CheckBox()->setChecked(true);
+            f.window->DispatchCommand(1200);
+            QCOMPARE(context.arpeggioChecked(), true);
+            f.engine.doc.key.set("5");
+            context.refreshDisplay();
+        };
+        Click(f, 1017);
+        QCOMPARE(f.dialogs.size(), std::size_t(1));
+        QVERIFY(!f.timer.armed());
+        QCOMPARE(f.saveMemorySeen.size(), std::size_t(0));
+        QCOMPARE(f.engine.doc.arpeggio.view(),
+                 std::string_view("0"));  // only the first command's copy
+        QCOMPARE(f.CellText(1017), QString::fromUtf8("ヘ長調"));
+        QVERIFY(f.Messages().empty());
+
+        // Once the dialog has ended, commands run again.
+        f.insideDialog = nullptr;
+        Click(f, 1201);
+        QVERIFY(f.timer.armed());
+    }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_qtest.moc"

@@ -1,0 +1,138 @@
+// A main window over a hand-driven timer and a recording MIDI output, with every modal loop
+// replaced: the dialogs note what they were opened with (and may act like a confirmed dialog),
+// the file dialogs hand back paths the test chose, and message boxes are collected.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/manual_timer.h"
+#include "playback/midi_out.h"
+#include "playback/recording_out.h"
+#include "shell/engine.h"
+#include "shell/main_window.h"
+#include "shell/shell_seams.h"
+
+struct OpenedDialog {
+    std::string name;  // "chord", "key", "meter", "tempo", "instrument", "range", "velocity"
+    int argument = 0;  // the SlotCode or the PartSelector, 0 for the others
+    bool contextEngineIsOurs = false;
+    bool ownerIsTheWindow = false;
+    bool checkBoxAsSeen = false;  // the context's arpeggioChecked() while the dialog is open
+    std::string arpeggioField;    // `arpeggio` while the dialog is open
+};
+
+struct ShownMessage {
+    QString caption;
+    QString text;
+};
+
+struct ShellFixture {
+    ManualTimer timer;
+    Recording recording;  // outlives the engine's back end
+    Engine engine{timer};
+
+    std::vector<OpenedDialog> dialogs;
+    std::vector<ShownMessage> messages;
+    std::optional<std::string> savePath;  // what the save dialog hands back (nothing: cancel)
+    std::optional<std::string> openPath;
+    std::vector<std::string> saveMemorySeen;  // the remembered path at each run of the dialog
+    std::vector<std::string> openMemorySeen;
+    // When set, runs in place of the fake open dialog.
+    std::function<std::optional<std::string>(QWidget* owner)> runOpenDialog;
+    // Runs inside every fake dialog, with the context it was given.
+    std::function<void(DialogContext&)> insideDialog;
+
+    std::unique_ptr<MainWindow> window;
+
+    ShellFixture() {
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(MakeRecordingBackend(recording));
+        MidiOutOpen(engine.midi, std::move(backends));
+        window = std::make_unique<MainWindow>(engine, Seams());
+    }
+
+    ShellSeams Seams() {
+        ShellSeams seams;
+        // Like the real file dialogs, each remembers the path it handed back.
+        seams.chooseSavePath = [this](QWidget*, std::string& lastPath) {
+            saveMemorySeen.push_back(lastPath);
+            if (savePath) lastPath = *savePath;
+            return savePath;
+        };
+        seams.chooseOpenPath = [this](QWidget* owner, std::string& lastPath) {
+            openMemorySeen.push_back(lastPath);
+            if (runOpenDialog) return runOpenDialog(owner);
+            if (openPath) lastPath = *openPath;
+            return openPath;
+        };
+        seams.showMessage = [this](const QString& caption, const QString& text) {
+            messages.push_back({caption, text});
+        };
+        auto note = [this](const char* name) {
+            return [this, name](DialogContext& context, int argument) {
+                OpenedDialog opened;
+                opened.name = name;
+                opened.argument = argument;
+                opened.contextEngineIsOurs = &context.engine == &engine;
+                opened.ownerIsTheWindow = context.owner == window.get();
+                opened.checkBoxAsSeen = context.arpeggioChecked();
+                opened.arpeggioField = std::string(engine.doc.arpeggio.view());
+                dialogs.push_back(opened);
+                if (insideDialog) insideDialog(context);
+            };
+        };
+        auto noteWithout = [note](const char* name) {
+            return [opened = note(name)](DialogContext& context) { opened(context, 0); };
+        };
+        seams.chordDialog = note("chord");
+        seams.keyDialog = noteWithout("key");
+        seams.meterDialog = noteWithout("meter");
+        seams.tempoDialog = noteWithout("tempo");
+        seams.instrumentDialog = note("instrument");
+        seams.rangeDialog = noteWithout("range");
+        seams.velocityDialog = note("velocity");
+        return seams;
+    }
+
+    QString CellText(int id) const { return qobject_cast<QLabel*>(window->Control(id))->text(); }
+    QCheckBox* CheckBox() const {
+        return qobject_cast<QCheckBox*>(window->Control(kArpeggioCheckBox));
+    }
+
+    std::vector<RecordedMessage> Messages() {
+        std::lock_guard lock(recording.mutex);
+        return recording.messages;
+    }
+    void ClearMessages() {
+        std::lock_guard lock(recording.mutex);
+        recording.messages.clear();
+    }
+    // Note-ons with a velocity (strikes) since the last ClearMessages, as (status, note).
+    std::vector<std::pair<int, int>> Strikes() {
+        std::vector<std::pair<int, int>> strikes;
+        for (const RecordedMessage& m : Messages()) {
+            if ((m.status & 0xF0) == 0x90 && m.data2 > 0) strikes.emplace_back(m.status, m.data1);
+        }
+        return strikes;
+    }
+    // Program changes since the last ClearMessages, as (status, program).
+    std::vector<std::pair<int, int>> ProgramChanges() {
+        std::vector<std::pair<int, int>> changes;
+        for (const RecordedMessage& m : Messages()) {
+            if ((m.status & 0xF0) == 0xC0) changes.emplace_back(m.status, m.data1);
+        }
+        return changes;
+    }
+    int Resets() {
+        int resets = 0;
+        for (const RecordedMessage& m : Messages()) resets += m.status == 0 ? 1 : 0;
+        return resets;
+    }
+};

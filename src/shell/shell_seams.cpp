@@ -1,14 +1,16 @@
 #include "shell/shell_seams.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "shell/start_folder_rules.h"
+
 namespace {
 
 const char* const kThemeFilter = "Text Files {*.txt} (*.txt)";
-const char* const kThemeFolder = "Theme";
 
 // Window thread. Settings shared by both file dialogs.
 std::unique_ptr<QFileDialog> MakeThemeDialog(QWidget* owner, const std::string& lastPath) {
@@ -47,10 +49,11 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const std::string& l
     auto dialog = MakeThemeDialog(owner, lastPath);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (lastPath.empty()) {
-        const QDir current = QDir::current();
-        dialog->setDirectory(current.exists(QString::fromLatin1(kThemeFolder))
-                                 ? current.absoluteFilePath(QString::fromLatin1(kThemeFolder))
-                                 : current.absolutePath());
+        const std::string start = OpenDialogStartFolder(
+            QFile::encodeName(QDir::currentPath()).toStdString(),
+            QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+            QFile::encodeName(QDir::homePath()).toStdString());
+        dialog->setDirectory(QDir::cleanPath(QFile::decodeName(start.c_str())));
     }
     return dialog;
 }

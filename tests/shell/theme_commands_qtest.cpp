@@ -213,8 +213,10 @@ class ThemeCommandsTest : public QObject {
         QCOMPARE(save->nameFilters(), QStringList{"Text Files {*.txt} (*.txt)"});
         QVERIFY(save->testOption(QFileDialog::HideNameFilterDetails));
 
-        // Without a Theme folder the open dialog starts in the current folder, with one in it.
-        QCOMPARE(MakeOpenDialog(nullptr, "")->directory().absolutePath(), cwd);
+        // Without a Theme folder (and no examples installed beside the test program) the open
+        // dialog starts in the home folder; with one, in it.
+        QCOMPARE(MakeOpenDialog(nullptr, "")->directory().absolutePath(),
+                 QDir(QDir::homePath()).absolutePath());
         QVERIFY(QDir(cwd).mkdir("Theme"));
         const auto open = MakeOpenDialog(nullptr, "");
         QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);

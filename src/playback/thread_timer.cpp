@@ -1,0 +1,192 @@
+#include "playback/thread_timer.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "playback/playback_types.h"
+
+namespace {
+
+// Real-time priority of a timer thread: above every normal thread, below the audio threads of
+// JACK, PipeWire and FluidSynth's own driver (60 and up), so a tick never costs the audio a period.
+constexpr int kTimerPriority = 40;
+
+// The signal that wakes a sleeping timer thread when its timer is killed. Nothing else in the
+// program uses it, and its default action is to be ignored, so a stray one does no harm.
+constexpr int kWakeSignal = SIGURG;
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// Any thread.
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+// Any thread.
+timespec ToTimespec(std::int64_t ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+    ts.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+    return ts;
+}
+
+// Timer thread. Its only job is to exist: a caught signal ends clock_nanosleep with EINTR.
+void OnWake(int) {}
+
+// Window thread. Installed without SA_RESTART so that the signal interrupts the sleep.
+void InstallWakeHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnWake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(kWakeSignal, &action, nullptr);
+}
+
+// One armed timer and its thread.
+struct ArmedTimer {
+    std::int64_t periodNs = 0;
+    std::int64_t startNs = 0;  // when it was armed: tick k is due at startNs + k * periodNs
+    TickFunction tick = nullptr;
+    void* context = nullptr;
+
+    // Sequentially consistent, both: see RunTimer.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sleeping{false};
+    std::mutex exitMutex;
+    std::condition_variable exitSignal;
+    bool exited = false;  // under exitMutex
+    std::thread thread;
+};
+
+}  // namespace
+
+struct ThreadTimer::Impl {
+    std::mutex mutex;  // guards the table, never held while a thread is stopped
+    std::map<unsigned, std::unique_ptr<ArmedTimer>> armed;
+    unsigned nextId = 1;
+};
+
+namespace {
+
+// Timer thread. A kill sets `stop` and then wakes the thread only while `sleeping` is set; each
+// side writes its own flag before reading the other's, so either the thread sees `stop` before a
+// tick or the killer sees the tick running and sends nothing: the wake-up signal never lands
+// inside a tick, where it could cut short a system call of a back end.
+void RunTimer(ArmedTimer& timer) {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    sched_param param{};
+    param.sched_priority = kTimerPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused: stay at normal priority
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, kWakeSignal);
+    pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);  // whatever the arming thread had blocked
+
+    std::int64_t startNs = timer.startNs;
+    std::int64_t k = 1;
+    for (;;) {
+        const std::int64_t dueNs = startNs + k * timer.periodNs;
+        const timespec due = ToTimespec(dueNs);
+        timer.sleeping.store(true);
+        if (timer.stop.load()) break;
+        const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        timer.sleeping.store(false);
+        if (timer.stop.load()) break;
+        if (slept != 0) continue;  // woken early by something else: same deadline
+        const std::int64_t nowNs = NowNs();
+        timer.tick(timer.context);
+        if (nowNs - dueNs > timer.periodNs) {
+            // A whole period behind (a stalled machine): carry on from now, no burst of ticks.
+            startNs = nowNs;
+            k = 1;
+        } else {
+            ++k;
+        }
+    }
+
+    std::lock_guard lock(timer.exitMutex);
+    timer.exited = true;
+    timer.exitSignal.notify_all();
+}
+
+// Window thread. Returns when the thread has ended. The wake-up is sent again until the thread
+// is gone: one that lands between the thread's look at the flag and its sleep is lost.
+void StopTimer(ArmedTimer& timer) {
+    timer.stop.store(true);
+    {
+        std::unique_lock lock(timer.exitMutex);
+        while (!timer.exited) {
+            if (timer.sleeping.load()) pthread_kill(timer.thread.native_handle(), kWakeSignal);
+            timer.exitSignal.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+    timer.thread.join();
+}
+
+}  // namespace
+
+// Window thread.
+ThreadTimer::ThreadTimer() : impl_(std::make_unique<Impl>()) {
+    InstallWakeHandler();
+}
+
+// Window thread.
+ThreadTimer::~ThreadTimer() {
+    std::map<unsigned, std::unique_ptr<ArmedTimer>> left;
+    {
+        std::lock_guard lock(impl_->mutex);
+        left.swap(impl_->armed);
+    }
+    for (auto& [id, timer] : left) StopTimer(*timer);
+}
+
+// Window thread.
+unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* context) {
+    if (periodMs < 1 || tick == nullptr) return kNoTimer;
+    auto timer = std::make_unique<ArmedTimer>();
+    timer->periodNs = static_cast<std::int64_t>(periodMs) * kNsPerMs;
+    timer->tick = tick;
+    timer->context = context;
+    timer->startNs = NowNs();
+
+    std::lock_guard lock(impl_->mutex);
+    // Ids count up and skip 0 and any still armed, so a stale id never names a newer timer.
+    unsigned id = impl_->nextId;
+    while (id == kNoTimer || impl_->armed.contains(id)) ++id;
+    impl_->nextId = id + 1;
+    try {
+        timer->thread = std::thread(RunTimer, std::ref(*timer));
+    } catch (const std::system_error&) {
+        return kNoTimer;  // no thread to be had: the timer fails to arm
+    }
+    impl_->armed.emplace(id, std::move(timer));
+    return id;
+}
+
+// Window thread, never with the playback lock held (the last tick may be waiting for it).
+void ThreadTimer::TimeKillEvent(unsigned id) {
+    std::unique_ptr<ArmedTimer> timer;
+    {
+        std::lock_guard lock(impl_->mutex);
+        const auto found = impl_->armed.find(id);
+        if (found == impl_->armed.end()) return;  // already killed or never armed
+        timer = std::move(found->second);
+        impl_->armed.erase(found);
+    }
+    StopTimer(*timer);
+}

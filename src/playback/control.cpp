@@ -1,6 +1,8 @@
 // Start, stop and re-arm: the one periodic timer and the playback counters.
 #include "playback/control.h"
 
+#include <climits>
+
 #include "harmony/pitch_frame.h"
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
@@ -14,6 +16,13 @@ namespace {
 
 constexpr int kTrebleChannel = 1;
 constexpr int kBassChannel = 2;
+
+// Window thread. The program on the wire is the text's number less one; a text below the int
+// range reads as INT_MIN, which has no number below it (the output clamps it to 0 anyway).
+int WireProgram(const FieldText& text) {
+    const int program = TextToInt(text);
+    return program > INT_MIN ? program - 1 : program;
+}
 
 }  // namespace
 
@@ -48,8 +57,8 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);
-        SendProgramChange(engine.midi, kTrebleChannel, TextToInt(engine.doc.trebleProgram) - 1);
-        SendProgramChange(engine.midi, kBassChannel, TextToInt(engine.doc.bassProgram) - 1);
+        SendProgramChange(engine.midi, kTrebleChannel, WireProgram(engine.doc.trebleProgram));
+        SendProgramChange(engine.midi, kBassChannel, WireProgram(engine.doc.bassProgram));
         ArmTimer(engine, arpeggioChecked);
     }
     engine.playback.playing = 1;

@@ -1,0 +1,97 @@
+// SIGTERM and SIGINT while the real window program plays: it closes as by its close box, exits with
+// status 0, and no note is left sounding. What sounds is heard where an external synthesizer
+// would hear it: a JACK MIDI client of the test's, connected to the program's port "Sorvanta" on
+// a JACK server of the test's own (the dummy driver, so no sound card is needed).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "export/export_program.h"
+#include "playback/jack_server.h"
+#include "reliability/window_program.h"
+
+namespace {
+
+#ifdef SORVANTA_WINDOW_PATH
+
+// A fast arpeggio, so that many notes sound at once: BPM 300, 4 / 4, two programs (the low note
+// doubled on channel 2), four chords.
+constexpr const char* kFastTheme =
+    "0\r\n8\r\n300\r\n33\r\n1\r\n1\r\nO1/0\r\nO5/1\r\nO6/0\r\nO4/0\r\n"
+    "O1/0\r\nO57/3\r\nR2/2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n100\r\n90";
+
+// A JACK server under one of a few names that stay the same from run to run of this build. JACK
+// keeps a table of eight servers that only a server of the same name clears when it finds the old
+// one gone, so names that are never used again (a killed test's) would fill it for good. The
+// build folder is in the name, so that runs in two builds at once do not meet. False with `name`
+// saying why.
+bool StartJackServer(JackServer& server, std::string& name) {
+    char build[16];
+    std::snprintf(build, sizeof build, "%08zx",
+                  std::hash<std::string>{}(SORVANTA_BINARY_DIR)&0xFFFFFFFF);
+    std::string failures;
+    for (int n = 0; n < 3; ++n) {
+        name = std::string("sorvanta-rel-") + build + "-" + std::to_string(n);
+        const std::string failure = server.Start(name);
+        if (failure.empty()) return true;
+        failures += name + ": " + failure.substr(0, failure.find('\n')) + "; ";
+    }
+    name = "no JACK server could start (the test needs jackd from jackd2): " + failures;
+    return false;
+}
+
+TEST(SignalsWhilePlaying, TermAndIntExitWithZeroAndLeaveNothingSounding) {
+    // The JACK client library's complaints while the server is coming up.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    reliability::VirtualDisplay display;
+    const std::string failure = display.Start();
+    ASSERT_EQ(failure, "");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        JackServer server;
+        std::string name;
+        ASSERT_TRUE(StartJackServer(server, name)) << name;
+        export_test::ScratchFolder folder;
+        std::filesystem::create_directory(folder.path / "Theme");  // where the open dialog starts
+        std::ofstream(folder / "Theme/fast.txt", std::ios::binary) << kFastTheme;
+
+        reliability::WindowProgram program;
+        ASSERT_EQ(program.Start({folder.path, name, /*hideSoundFont=*/false}), "");
+        reliability::SoundingListener listener;
+        // The built-in synthesizer's JACK audio client has the same name: whichever comes second
+        // gets a number.
+        ASSERT_EQ(listener.Open("^Sorvanta(-[0-9]+)?:Sorvanta$"), "") << program.Log();
+        ASSERT_TRUE(program.OpenTheme("fast.txt")) << program.Log();
+        // A click that arrives while the open command is still winding down is ignored, as every
+        // command is while another runs; so click Play again until notes come.
+        bool heard = false;
+        for (int click = 0; click < 5 && !heard; ++click) {
+            ASSERT_TRUE(program.Click(reliability::kPlayX, reliability::kPlayY));
+            heard = reliability::WaitUntil(4, [&] { return listener.strikes() >= 40; });
+            if (!heard)
+                std::printf("Play click %d brought %d notes\n", click + 1, listener.strikes());
+        }
+        ASSERT_TRUE(heard) << "only " << listener.strikes() << " notes: " << program.Log();
+        ASSERT_NE(listener.Sounding(), "") << "the signal should come while notes sound";
+
+        program.Signal(signal);
+        ASSERT_TRUE(reliability::WaitUntil(20, [&] { return program.Exited(); }))
+            << "still running 20 s after the signal";
+        EXPECT_EQ(program.status(), 0) << program.Log();
+        // The releases went out before the program closed its port; give JACK a few cycles to hand
+        // over the last of them.
+        reliability::WaitUntil(1, [&] { return listener.Sounding().empty(); });
+        EXPECT_EQ(listener.Sounding(), "") << "still sounding after " << listener.strikes()
+                                           << " strikes and " << listener.releases() << " releases";
+    }
+}
+
+#endif
+
+}  // namespace

@@ -77,11 +77,11 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* ow
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
         metrics.height());
 
-    for (const DialogControl& spec : template_.controls) {
-        QWidget* widget = makeControl(spec);
-        widget->setGeometry(pixelRect(spec.x, spec.y, spec.w, spec.h));
-        controls_.insert(spec.id, widget);
-        if (spec.tabStop && firstTabStop_ == nullptr) firstTabStop_ = widget;
+    for (const DialogControl& entry : template_.controls) {
+        QWidget* widget = makeControl(entry);
+        widget->setGeometry(pixelRect(entry.x, entry.y, entry.w, entry.h));
+        controls_.insert(entry.id, widget);
+        if (entry.tabStop && firstTabStop_ == nullptr) firstTabStop_ = widget;
     }
     // Focus starts on the first tab stop in template order.
     if (firstTabStop_ != nullptr) firstTabStop_->setFocus(Qt::OtherFocusReason);
@@ -90,9 +90,9 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* ow
     centreOnOwnerScreen();
 }
 
-QWidget* TemplateDialog::makeControl(const DialogControl& spec) {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+QWidget* TemplateDialog::makeControl(const DialogControl& entry) {
+    const QString text = QString::fromUtf8(entry.text);
+    switch (entry.kind) {
         case DialogControlKind::GroupBox: {
             auto* box = new DialogGroupBox(text, this);
             MakeTextWhite(box);
@@ -103,13 +103,13 @@ QWidget* TemplateDialog::makeControl(const DialogControl& spec) {
             radio->setFocusPolicy(Qt::NoFocus);
             radio->setAutoExclusive(false);
             MakeTextWhite(radio);
-            if (spec.groupStart || radioGroups_.empty()) {
+            if (entry.groupStart || radioGroups_.empty()) {
                 auto* group = new QButtonGroup(this);
                 group->setExclusive(true);
                 radioGroups_.push_back(group);
             }
-            radioGroups_.back()->addButton(radio, spec.id);
-            radioGroupOf_.insert(spec.id, radioGroups_.back());
+            radioGroups_.back()->addButton(radio, entry.id);
+            radioGroupOf_.insert(entry.id, radioGroups_.back());
             return radio;
         }
         case DialogControlKind::PushButton: {
@@ -117,9 +117,9 @@ QWidget* TemplateDialog::makeControl(const DialogControl& spec) {
             // Enter is routed by keyPressEvent, so the focused button does not take over the
             // default role as an auto-default button would.
             push->setAutoDefault(false);
-            push->setDefault(spec.isDefault);
-            push->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
-            if (spec.isDefault) defaultButton_ = push;
+            push->setDefault(entry.isDefault);
+            push->setFocusPolicy(entry.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+            if (entry.isDefault) defaultButton_ = push;
             return push;
         }
         case DialogControlKind::Label: {
@@ -130,7 +130,7 @@ QWidget* TemplateDialog::makeControl(const DialogControl& spec) {
         }
         case DialogControlKind::HorizontalScrollBar: {
             auto* bar = new QScrollBar(Qt::Horizontal, this);
-            bar->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+            bar->setFocusPolicy(entry.tabStop ? Qt::StrongFocus : Qt::NoFocus);
             bar->setContextMenuPolicy(Qt::NoContextMenu);
             return bar;
         }
@@ -139,7 +139,7 @@ QWidget* TemplateDialog::makeControl(const DialogControl& spec) {
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            list->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+            list->setFocusPolicy(entry.tabStop ? Qt::StrongFocus : Qt::NoFocus);
             list->setUniformItemSizes(true);
             return list;
         }
@@ -175,8 +175,8 @@ std::vector<std::vector<int>> TemplateDialog::radioGroups() const {
     std::vector<std::vector<int>> groups;
     for (const QButtonGroup* group : radioGroups_) {
         std::vector<int> ids;
-        for (const DialogControl& spec : template_.controls) {
-            if (radioGroupOf_.value(spec.id, nullptr) == group) ids.push_back(spec.id);
+        for (const DialogControl& entry : template_.controls) {
+            if (radioGroupOf_.value(entry.id, nullptr) == group) ids.push_back(entry.id);
         }
         groups.push_back(ids);
     }

@@ -55,7 +55,7 @@ protected:
 
 private:
     // Window thread.
-    QWidget* makeControl(const DialogControl& spec);
+    QWidget* makeControl(const DialogControl& entry);
     void centreOnOwnerScreen();
 
     const DialogTemplate& template_;

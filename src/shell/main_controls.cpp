@@ -8,16 +8,16 @@
 namespace {
 
 // Window thread. The widget of one table row, not yet wired.
-QWidget* MakeControl(const ControlSpec& spec, QWidget* window) {
-    switch (spec.kind) {
+QWidget* MakeControl(const ControlSpec& entry, QWidget* window) {
+    switch (entry.kind) {
         case ControlKind::ChordCell:
-            return new CellLabel(spec.id, Qt::AlignHCenter, window);
+            return new CellLabel(entry.id, Qt::AlignHCenter, window);
         case ControlKind::ValueCell:
-            return new CellLabel(spec.id, Qt::AlignLeft, window);
+            return new CellLabel(entry.id, Qt::AlignLeft, window);
         case ControlKind::CheckBox:
             return new QCheckBox(window);
         case ControlKind::PushButton:
-            return new QPushButton(QString::fromUtf8(spec.text), window);
+            return new QPushButton(QString::fromUtf8(entry.text), window);
     }
     return nullptr;
 }
@@ -41,16 +41,16 @@ CellLabel* MainControls::cell(int id) const {
 void CreateMainControls(QWidget* window, MainControls& controls,
                         const std::function<void(int)>& onCommand) {
     for (int i = 0; i < kMainControlCount; ++i) {
-        const ControlSpec& spec = kMainControls[i];
-        QWidget* widget = MakeControl(spec, window);
-        widget->setProperty("commandId", spec.id);
-        widget->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        const ControlSpec& entry = kMainControls[i];
+        QWidget* widget = MakeControl(entry, window);
+        widget->setProperty("commandId", entry.id);
+        widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
         // A click may move the focus, but there is no keyboard navigation between the controls.
-        widget->setFocusPolicy(spec.kind == ControlKind::ChordCell ||
-                                       spec.kind == ControlKind::ValueCell
+        widget->setFocusPolicy(entry.kind == ControlKind::ChordCell ||
+                                       entry.kind == ControlKind::ValueCell
                                    ? Qt::NoFocus
                                    : Qt::ClickFocus);
-        const int id = spec.id;
+        const int id = entry.id;
         if (auto* cell = qobject_cast<CellLabel*>(widget)) {
             QObject::connect(cell, &CellLabel::clicked, window,
                              [onCommand](int commandId) { onCommand(commandId); });

@@ -13,9 +13,9 @@ namespace {
 // The ids of the checked radios, in template order.
 QList<int> CheckedRadios(const TemplateDialog& dialog) {
     QList<int> checked;
-    for (const DialogControl& spec : dialog.dialogTemplate().controls) {
-        auto* radio = qobject_cast<QRadioButton*>(dialog.control(spec.id));
-        if (radio != nullptr && radio->isChecked()) checked.append(spec.id);
+    for (const DialogControl& item : dialog.dialogTemplate().controls) {
+        auto* radio = qobject_cast<QRadioButton*>(dialog.control(item.id));
+        if (radio != nullptr && radio->isChecked()) checked.append(item.id);
     }
     return checked;
 }

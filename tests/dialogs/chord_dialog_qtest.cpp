@@ -28,9 +28,9 @@ private slots:
         bench.engine.doc.firstHalves[2].set(code.toStdString());  // slot code 30
         ChordDialog dialog(bench.context, 30);
         QList<int> actual;
-        for (const DialogControl& spec : dialog.dialogTemplate().controls) {
-            auto* radio = qobject_cast<QRadioButton*>(dialog.control(spec.id));
-            if (radio != nullptr && radio->isChecked()) actual.append(spec.id);
+        for (const DialogControl& entry : dialog.dialogTemplate().controls) {
+            auto* radio = qobject_cast<QRadioButton*>(dialog.control(entry.id));
+            if (radio != nullptr && radio->isChecked()) actual.append(entry.id);
         }
         QCOMPARE(actual, checked);
     }

@@ -155,9 +155,9 @@ private slots:
         QCOMPARE(picture.pixelColor(picture.width() - 2, picture.height() - 2), QColor(50, 50, 50));
 
         const QPalette standard = QApplication::palette();
-        for (const DialogControl& spec : dialog->dialogTemplate().controls) {
-            QWidget* control = dialog->control(spec.id);
-            switch (spec.kind) {
+        for (const DialogControl& entry : dialog->dialogTemplate().controls) {
+            QWidget* control = dialog->control(entry.id);
+            switch (entry.kind) {
                 case DialogControlKind::GroupBox:
                 case DialogControlKind::Radio:
                 case DialogControlKind::Label:
@@ -196,7 +196,7 @@ private slots:
         DialogBench bench;
         const std::unique_ptr<TemplateDialog> chord = MakeDialog(bench, "IDD_CHORD");
         QList<int> ids;
-        for (const DialogControl& spec : chord->dialogTemplate().controls) ids << spec.id;
+        for (const DialogControl& entry : chord->dialogTemplate().controls) ids << entry.id;
         QList<int> expected = {1338, 1339, 1340};
         for (int id = 1302; id <= 1326; ++id) expected << id;
         expected << 2000 << 1337 << 1336;
@@ -210,7 +210,7 @@ private slots:
 
         const std::unique_ptr<TemplateDialog> key = MakeDialog(bench, "IDD_KEY");
         ids.clear();
-        for (const DialogControl& spec : key->dialogTemplate().controls) ids << spec.id;
+        for (const DialogControl& entry : key->dialogTemplate().controls) ids << entry.id;
         QCOMPARE(ids.mid(0, 10), (QList<int>{1470, 1443, 1444, 1445, 1446, 1447, 1448, 1456, 1437, 1436}));
         QCOMPARE(key->button(1461)->text(), QString("嬰ヘ"));
         QCOMPARE(key->button(1451)->text(), QString("変イ"));
@@ -248,9 +248,9 @@ private slots:
         QFETCH(QString, name);
         DialogBench bench;
         const std::unique_ptr<TemplateDialog> dialog = MakeDialog(bench, name);
-        for (const DialogControl& spec : dialog->dialogTemplate().controls) {
-            const bool focusable = dialog->control(spec.id)->focusPolicy() != Qt::NoFocus;
-            QCOMPARE(focusable, spec.kind == DialogControlKind::PushButton || spec.kind == DialogControlKind::ListBox);
+        for (const DialogControl& entry : dialog->dialogTemplate().controls) {
+            const bool focusable = dialog->control(entry.id)->focusPolicy() != Qt::NoFocus;
+            QCOMPARE(focusable, entry.kind == DialogControlKind::PushButton || entry.kind == DialogControlKind::ListBox);
         }
     }
 

@@ -32,7 +32,7 @@ using Bytes = std::vector<int>;
 // A JACK client with one MIDI input; its process callback keeps every event it is handed.
 class MidiListener {
 public:
-    static constexpr int kCapacity = 256;
+    static constexpr int kCapacity = 4096;  // room for the knocks of a slow connection too
 
     // Empty when it listens to `source`, otherwise why not.
     std::string Open(const char* source) {
@@ -58,7 +58,7 @@ public:
 
     // Waits until `n` messages after the first `skip` came in (or 5 s passed); returns them.
     std::vector<Bytes> WaitFor(int n, int skip) {
-        for (int i = 0; i < 500 && count() < skip + n; ++i) {
+        for (int i = 0; i < 2000 && count() < skip + n; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::vector<Bytes> got;

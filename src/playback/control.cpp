@@ -6,6 +6,7 @@
 #include "harmony/pitch_frame.h"
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
+#include "playback/channels.h"
 #include "playback/edits.h"
 #include "playback/meter.h"
 #include "playback/playback_lock.h"
@@ -13,9 +14,6 @@
 #include "shell/engine.h"
 
 namespace {
-
-constexpr int kTrebleChannel = 1;
-constexpr int kBassChannel = 2;
 
 // Window thread. The program on the wire is the text's number less one; a text below the int
 // range reads as INT_MIN, which has no number below it (the output clamps it to 0 anyway).

@@ -5,6 +5,7 @@
 #include "harmony/pitch_frame.h"
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
+#include "playback/channels.h"
 #include "playback/control.h"
 #include "playback/meter.h"
 #include "playback/playback_lock.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr int kTrebleChannel = 1;
-constexpr int kBassChannel = 2;
-constexpr int kPreviewChannel = 4;
 constexpr int kPreviewVelocity = 80;
 constexpr int kLowestProgram = 1;
 constexpr int kHighestProgram = 128;

@@ -1,13 +1,11 @@
 // Arpeggios: one step of the meter pattern per tick, one chord slot per measure.
 #include <mutex>
 
+#include "playback/channels.h"
 #include "playback/ticks.h"
 #include "shell/engine.h"
 
 namespace {
-
-constexpr int kTrebleChannel = 1;
-constexpr int kBassChannel = 2;
 
 // Timer thread, lock held. The voiced note that the inversion picks, an octave down. A seventh
 // in the bass (index 3) has no voiced entry of its own; the seventh is the lowest voice of a

@@ -2,13 +2,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "playback/channels.h"
 #include "playback/ticks.h"
 #include "shell/engine.h"
 
 namespace {
-
-constexpr int kTrebleChannel = 1;
-constexpr int kBassChannel = 2;
 
 // Timer thread.
 int SoundingCount(const ResolvedSlot& slot) { return std::min<int>(slot.count, 4); }

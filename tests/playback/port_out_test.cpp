@@ -111,7 +111,7 @@ TEST(PortOnJack, WithoutAServerThereIsNoPortAndNoServerIsStarted) {
 // releases of what still sounds.
 TEST(PortOnJack, MessagesArriveWholeAndInOrder) {
     JackServer server;
-    const std::string failure = server.Start(UniqueServerName("port"));
+    const std::string failure = server.Start("port");
     ASSERT_EQ(failure, "") << "the JACK test needs jackd (package jackd2)";
 
     MidiOut out;
@@ -155,7 +155,8 @@ TEST(PortOnJack, MessagesArriveWholeAndInOrder) {
     for (int note = 70; note < 80; ++note) expected.push_back({0x90, note, 0});
     expected.push_back({0x91, 48, 0});
 
-    EXPECT_EQ(listener.WaitFor(static_cast<int>(expected.size()), knocks), expected);
+    EXPECT_EQ(listener.WaitFor(static_cast<int>(expected.size()), knocks), expected)
+        << "jackd said: " << server.Log();
     MidiOutClose(out);
 }
 

@@ -246,7 +246,7 @@ double HoldRatio(MidiBackend& synth, const AudioRecorder& recorder) {
 TEST(LiveSynth, PlaysOnJackWithTheProgramsSentBeforeItWasReady) {
     HideDesktopAudio();
     JackServer server;
-    const std::string failure = server.Start(UniqueServerName("synth"));
+    const std::string failure = server.Start("synth");
     ASSERT_EQ(failure, "") << "this test needs jackd (package jackd2)";
 
     auto synth = MakeSynthBackend();

@@ -25,26 +25,6 @@ constexpr const char* kFastTheme =
     "0\r\n8\r\n300\r\n33\r\n1\r\n1\r\nO1/0\r\nO5/1\r\nO6/0\r\nO4/0\r\n"
     "O1/0\r\nO57/3\r\nR2/2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n100\r\n90";
 
-// A JACK server under one of a few names that stay the same from run to run of this build. JACK
-// keeps a table of eight servers that only a server of the same name clears when it finds the old
-// one gone, so names that are never used again (a killed test's) would fill it for good. The
-// build folder is in the name, so that runs in two builds at once do not meet. False with `name`
-// saying why.
-bool StartJackServer(JackServer& server, std::string& name) {
-    char build[16];
-    std::snprintf(build, sizeof build, "%08zx",
-                  std::hash<std::string>{}(SORVANTA_BINARY_DIR)&0xFFFFFFFF);
-    std::string failures;
-    for (int n = 0; n < 3; ++n) {
-        name = std::string("sorvanta-rel-") + build + "-" + std::to_string(n);
-        const std::string failure = server.Start(name);
-        if (failure.empty()) return true;
-        failures += name + ": " + failure.substr(0, failure.find('\n')) + "; ";
-    }
-    name = "no JACK server could start (the test needs jackd from jackd2): " + failures;
-    return false;
-}
-
 TEST(SignalsWhilePlaying, TermAndIntExitWithZeroAndLeaveNothingSounding) {
     // The JACK client library's complaints while the server is coming up.
     jack_set_error_function([](const char*) {});
@@ -55,8 +35,9 @@ TEST(SignalsWhilePlaying, TermAndIntExitWithZeroAndLeaveNothingSounding) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         JackServer server;
-        std::string name;
-        ASSERT_TRUE(StartJackServer(server, name)) << name;
+        const std::string serverFailure = server.Start("rel");
+        ASSERT_EQ(serverFailure, "") << "the test needs jackd from jackd2";
+        const std::string& name = server.name();
         export_test::ScratchFolder folder;
         std::filesystem::create_directory(folder.path / "Theme");  // where the open dialog starts
         std::ofstream(folder / "Theme/fast.txt", std::ios::binary) << kFastTheme;

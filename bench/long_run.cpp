@@ -27,12 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "midi/midi_out.h"
 #include "playback/control.h"
 #include "playback/edits.h"
-#include "playback/midi_out.h"
+#include "playback/engine.h"
 #include "playback/thread_timer.h"
-#include "shell/display_texts.h"
-#include "shell/engine.h"
+#include "rules/display_texts.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_backends.h"
+#include "playback/engine.h"
 #include "playback/thread_timer.h"
-#include "shell/engine.h"
-#include "shell/fonts.h"
 #include "shell/main_window.h"
-#include "shell/midi_backends.h"
 #include "shell/signal_close.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int Child(char* programName, int reportFd, bool play) {
 
     ThreadTimer timer;
     Engine engine(timer);
-    OpenProgramMidiOutput(engine);
+    OpenProgramMidiOutput(engine.midi);
 
     TimedWindow window(engine, reportFd, play);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,

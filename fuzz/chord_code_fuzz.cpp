@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/chord_rules.h"
 #include "fuzz_check.h"
 #include "harmony/chord_code.h"
 #include "harmony/key_tables.h"
@@ -23,9 +22,10 @@
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
 #include "playback/edits.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "shell/display_texts.h"
-#include "shell/engine.h"
+#include "rules/chord_rules.h"
+#include "rules/display_texts.h"
 
 namespace {
 
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int key : {0, 12}) {
         for (const int rangeNote : {60, 0}) {
             SetPitchFrame(engine->frame, rangeNote);
-            BuildKeyTables(*engine, key);
-            ResolveSlot(*engine, 0, code);
+            BuildKeyTables(engine->tables, engine->frame, key);
+            ResolveSlot(engine->resolved, engine->tables, 0, code);
             const ResolvedSlot& slot = engine->resolved[0];
             FUZZ_CHECK(slot.inversion <= 3, "an inversion outside 0-3");
             if (rangeNote == 60)
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const Note note : slot.chord)
                     FUZZ_CHECK(note == 0, "an empty slot with a note");
             }
-            VoiceProgression(*engine);
+            VoiceProgression(engine->voiced, engine->resolved);
         }
     }
 
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    ReadChordSelection(stored.view()),
                "the dialog opens on another code than the slot holds");
     const ResolvedSlot confirmed = engine->resolved[kPositionOfMeasure3];
-    ResolveSlot(*engine, 0, stored.view());
+    ResolveSlot(engine->resolved, engine->tables, 0, stored.view());
     for (int n = 0; n < 4; ++n)
         FUZZ_CHECK(engine->resolved[0].chord[n] == confirmed.chord[n],
                    "the confirmed slot resolved differently");

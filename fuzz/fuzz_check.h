@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/fixed_text.h"
+#include "document/fixed_text.h"
 
 // The fuzzing thread.
 [[noreturn]] inline void FuzzFailure(const char* what, const char* detail = "") {

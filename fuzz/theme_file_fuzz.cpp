@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "midi/midi_out.h"
+#include "midi/recording_out.h"
 #include "playback/control.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/midi_out.h"
-#include "playback/recording_out.h"
-#include "shell/display_texts.h"
-#include "shell/engine.h"
+#include "rules/display_texts.h"
 #include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 

@@ -4,17 +4,25 @@
 
 #include "dialogs/dialogs.h"
 #include "playback/edits.h"
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 namespace {
 
 // Any thread.
-const FieldText& StoredKey(const ThemeDocument& doc) { return doc.key; }
-const FieldText& StoredMeter(const ThemeDocument& doc) { return doc.meter; }
-const FieldText& StoredRangeNote(const ThemeDocument& doc) { return doc.rangeNote; }
+const FieldText& StoredKey(const ThemeDocument& doc) {
+    return doc.key;
+}
+const FieldText& StoredMeter(const ThemeDocument& doc) {
+    return doc.meter;
+}
+const FieldText& StoredRangeNote(const ThemeDocument& doc) {
+    return doc.rangeNote;
+}
 
 // Window thread.
-void KeyChosen(DialogContext& context, std::optional<int> key) { ApplyKey(context.engine, key); }
+void KeyChosen(DialogContext& context, std::optional<int> key) {
+    ApplyKey(context.engine, key);
+}
 void MeterChosen(DialogContext& context, std::optional<int> meter) {
     ApplyMeter(context.engine, meter, ArpeggioChecked(context));
 }
@@ -24,11 +32,12 @@ void RangeNoteChosen(DialogContext& context, std::optional<int> rangeNote) {
 
 }  // namespace
 
-const ChoiceDialogKind kKeyChoice{kKeyTemplate, KeyRadios, kKeyOk, kKeyCancel, StoredKey, KeyChosen};
-const ChoiceDialogKind kMeterChoice{kMeterTemplate, MeterRadios, kMeterOk, kMeterCancel,
-                                    StoredMeter, MeterChosen};
-const ChoiceDialogKind kRangeChoice{kRangeTemplate, RangeRadios, kRangeOk, kRangeCancel,
-                                    StoredRangeNote, RangeNoteChosen};
+const ChoiceDialogKind kKeyChoice{kKeyTemplate, KeyRadios, kKeyOk,
+                                  kKeyCancel,   StoredKey, KeyChosen};
+const ChoiceDialogKind kMeterChoice{kMeterTemplate, MeterRadios, kMeterOk,
+                                    kMeterCancel,   StoredMeter, MeterChosen};
+const ChoiceDialogKind kRangeChoice{kRangeTemplate, RangeRadios,     kRangeOk,
+                                    kRangeCancel,   StoredRangeNote, RangeNoteChosen};
 
 ChoiceDialog::ChoiceDialog(DialogContext& context, const ChoiceDialogKind& kind)
     : TemplateDialog(kind.dialogTemplate, context.owner), context_(context), kind_(kind) {
@@ -50,7 +59,9 @@ void ChoiceDialog::confirm() {
     done(QDialog::Accepted);
 }
 
-void ChoiceDialog::cancel() { done(QDialog::Rejected); }
+void ChoiceDialog::cancel() {
+    done(QDialog::Rejected);
+}
 
 void RunKeyDialog(DialogContext& context) {
     ChoiceDialog dialog(context, kKeyChoice);

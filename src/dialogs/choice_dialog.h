@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "dialogs/choice_rules.h"
 #include "dialogs/template_dialog.h"
-#include "shell/theme_document.h"
+#include "document/theme_document.h"
+#include "rules/choice_rules.h"
 
 struct ChoiceDialogKind {
     const DialogTemplate& dialogTemplate;
@@ -26,14 +26,14 @@ extern const ChoiceDialogKind kRangeChoice;
 class ChoiceDialog : public TemplateDialog {
     Q_OBJECT
 
-public:
+  public:
     // Window thread. Opens with the radio of the stored value checked (none for a value without
     // one).
     ChoiceDialog(DialogContext& context, const ChoiceDialogKind& kind);
     // Window thread. The value of the checked radio; empty when none is checked.
     std::optional<int> chosenValue() const;
 
-private:
+  private:
     // Window thread.
     void confirm();
     void cancel();

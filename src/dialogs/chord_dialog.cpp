@@ -4,7 +4,7 @@
 
 #include "dialogs/dialogs.h"
 #include "playback/edits.h"
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 ChordDialog::ChordDialog(DialogContext& context, int slotCode)
     : TemplateDialog(kChordTemplate, context.owner), context_(context), slotCode_(slotCode) {
@@ -32,7 +32,9 @@ void ChordDialog::confirm() {
     done(QDialog::Accepted);
 }
 
-void ChordDialog::cancel() { done(QDialog::Rejected); }
+void ChordDialog::cancel() {
+    done(QDialog::Rejected);
+}
 
 void RunChordDialog(DialogContext& context, int slotCode) {
     ChordDialog dialog(context, slotCode);

@@ -5,9 +5,9 @@
 #include <QSignalBlocker>
 
 #include "dialogs/dialogs.h"
-#include "dialogs/instrument_rules.h"
 #include "playback/edits.h"
-#include "shell/engine.h"
+#include "playback/engine.h"
+#include "rules/instrument_rules.h"
 
 InstrumentDialog::InstrumentDialog(DialogContext& context, int partSelector)
     : TemplateDialog(kInstrumentTemplate, context.owner),
@@ -16,7 +16,8 @@ InstrumentDialog::InstrumentDialog(DialogContext& context, int partSelector)
     list_ = qobject_cast<QListWidget*>(control(kInstrumentList));
     for (const char* name : InstrumentNames()) list_->addItem(QString::fromLatin1(name));
 
-    lastSelected_ = InstrumentListIndex(TextToInt(EditedProgram(context_.engine.doc, partSelector_)));
+    lastSelected_ =
+        InstrumentListIndex(TextToInt(EditedProgram(context_.engine.doc, partSelector_)));
     if (lastSelected_) {
         list_->setCurrentRow(*lastSelected_);
         list_->scrollToItem(list_->item(*lastSelected_));

@@ -6,12 +6,14 @@
 
 #include "dialogs/dialogs.h"
 #include "playback/edits.h"
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 namespace {
 
 // Any thread.
-std::string_view StoredTempo(const ThemeDocument& doc, int) { return doc.bpm.view(); }
+std::string_view StoredTempo(const ThemeDocument& doc, int) {
+    return doc.bpm.view();
+}
 std::string_view StoredVelocity(const ThemeDocument& doc, int partSelector) {
     return EditedVelocity(doc, partSelector).view();
 }
@@ -26,22 +28,30 @@ void VelocityChosen(DialogContext& context, int partSelector, int velocity) {
 
 }  // namespace
 
-const ScrollDialogKind kTempoScroll{kTempoTemplate, kTempoScale,    kTempoOk,    kTempoCancel,
-                                    kTempoScrollBar, kTempoLabel,   StoredTempo, TempoChosen};
-const ScrollDialogKind kVelocityScroll{kVelocityTemplate,  kVelocityScale, kVelocityOk,
-                                       kVelocityCancel,    kVelocityScrollBar, kVelocityLabel,
-                                       StoredVelocity,     VelocityChosen};
+const ScrollDialogKind kTempoScroll{kTempoTemplate,  kTempoScale, kTempoOk,    kTempoCancel,
+                                    kTempoScrollBar, kTempoLabel, StoredTempo, TempoChosen};
+const ScrollDialogKind kVelocityScroll{kVelocityTemplate, kVelocityScale,     kVelocityOk,
+                                       kVelocityCancel,   kVelocityScrollBar, kVelocityLabel,
+                                       StoredVelocity,    VelocityChosen};
 
 std::optional<ScrollRequest> RequestForSliderAction(int action) {
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollRequest::LineLeft;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollRequest::LineRight;
-        case QAbstractSlider::SliderPageStepSub: return ScrollRequest::PageLeft;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollRequest::PageRight;
-        case QAbstractSlider::SliderMove: return ScrollRequest::ThumbTrack;
-        case QAbstractSlider::SliderToMinimum: return ScrollRequest::LeftEnd;
-        case QAbstractSlider::SliderToMaximum: return ScrollRequest::RightEnd;
-        default: return std::nullopt;
+        case QAbstractSlider::SliderSingleStepSub:
+            return ScrollRequest::LineLeft;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return ScrollRequest::LineRight;
+        case QAbstractSlider::SliderPageStepSub:
+            return ScrollRequest::PageLeft;
+        case QAbstractSlider::SliderPageStepAdd:
+            return ScrollRequest::PageRight;
+        case QAbstractSlider::SliderMove:
+            return ScrollRequest::ThumbTrack;
+        case QAbstractSlider::SliderToMinimum:
+            return ScrollRequest::LeftEnd;
+        case QAbstractSlider::SliderToMaximum:
+            return ScrollRequest::RightEnd;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -96,7 +106,9 @@ void ScrollValueDialog::confirm() {
     done(QDialog::Accepted);
 }
 
-void ScrollValueDialog::cancel() { done(QDialog::Rejected); }
+void ScrollValueDialog::cancel() {
+    done(QDialog::Rejected);
+}
 
 void RunTempoDialog(DialogContext& context) {
     ScrollValueDialog dialog(context, kTempoScroll, 0);

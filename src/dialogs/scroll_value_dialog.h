@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "dialogs/scroll_rules.h"
 #include "dialogs/template_dialog.h"
-#include "shell/theme_document.h"
+#include "document/theme_document.h"
+#include "rules/scroll_rules.h"
 
 class QLabel;
 class QScrollBar;
@@ -33,7 +33,7 @@ std::optional<ScrollRequest> RequestForSliderAction(int action);
 class ScrollValueDialog : public TemplateDialog {
     Q_OBJECT
 
-public:
+  public:
     // Window thread. Thumb at the stored value (the bar shows a value beyond its range at the
     // nearest end), working value the stored value unclamped, label the stored text unchanged.
     ScrollValueDialog(DialogContext& context, const ScrollDialogKind& kind, int partSelector);
@@ -44,7 +44,7 @@ public:
     // Window thread. One scroll request as the bar sends it.
     void handleRequest(ScrollRequest request);
 
-private:
+  private:
     // Window thread.
     void refresh();
     void confirm();

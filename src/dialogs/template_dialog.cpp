@@ -14,7 +14,7 @@
 #include <QScrollBar>
 
 #include "dialogs/dialogs.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ void MakeTextWhite(QWidget* widget) {
 // the title, the title in white on the dialog grey. (The style's own frame is nearly invisible on
 // the dark background.)
 class DialogGroupBox final : public QGroupBox {
-public:
+  public:
     // Window thread.
     DialogGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
-protected:
+  protected:
     // Window thread.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -47,7 +47,8 @@ protected:
         painter.drawRect(frame.translated(1, 1));
         if (title().isEmpty()) return;
         const int titleLeft = 7;
-        const QRect titleRect(titleLeft, 0, metrics.horizontalAdvance(title()) + 2, metrics.height());
+        const QRect titleRect(titleLeft, 0, metrics.horizontalAdvance(title()) + 2,
+                              metrics.height());
         painter.fillRect(titleRect, QColor(kDialogGrey, kDialogGrey, kDialogGrey));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(titleRect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title());
@@ -73,9 +74,9 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* ow
     setFont(DialogFont());
 
     const QFontMetrics metrics = fontMetrics();
-    base_ = BaseUnitsFromMetrics(
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
-        metrics.height());
+    base_ = BaseUnitsFromMetrics(metrics.horizontalAdvance(QStringLiteral(
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+                                 metrics.height());
 
     for (const DialogControl& entry : template_.controls) {
         QWidget* widget = makeControl(entry);
@@ -86,7 +87,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* ow
     // Focus starts on the first tab stop in template order.
     if (firstTabStop_ != nullptr) firstTabStop_->setFocus(Qt::OtherFocusReason);
 
-    setFixedSize(DialogUnitsToPixelsX(template_.w, base_), DialogUnitsToPixelsY(template_.h, base_));
+    setFixedSize(DialogUnitsToPixelsX(template_.w, base_),
+                 DialogUnitsToPixelsY(template_.h, base_));
     centreOnOwnerScreen();
 }
 
@@ -152,7 +154,9 @@ QRect TemplateDialog::pixelRect(int x, int y, int w, int h) const {
                  DialogUnitsToPixelsX(w, base_), DialogUnitsToPixelsY(h, base_));
 }
 
-QWidget* TemplateDialog::control(int id) const { return controls_.value(id, nullptr); }
+QWidget* TemplateDialog::control(int id) const {
+    return controls_.value(id, nullptr);
+}
 
 QAbstractButton* TemplateDialog::button(int id) const {
     return qobject_cast<QAbstractButton*>(control(id));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialogs/dialog_template.h"
-#include "dialogs/dialog_units_rules.h"
+#include "rules/dialog_units_rules.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -22,7 +22,7 @@ inline constexpr int kDialogGrey = 50;
 class TemplateDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Window thread. Builds every control of the template over `owner` (the main window), sized
     // and centred on the work area of the owner's screen.
     TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* owner);
@@ -42,18 +42,18 @@ public:
     QRect pixelRect(int x, int y, int w, int h) const;
     const DialogTemplate& dialogTemplate() const { return template_; }
 
-public slots:
+  public slots:
     // Window thread. The generic cancel and OK (Escape, the close box) are not acted upon.
     void reject() override {}
     void accept() override {}
 
-protected:
+  protected:
     // Window thread.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // Window thread.
     QWidget* makeControl(const DialogControl& entry);
     void centreOnOwnerScreen();

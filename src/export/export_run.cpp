@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "document/theme_document.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/midi_export.h"
 #include "export/pending_file.h"
 #include "export/virtual_playback.h"
 #include "export/wav_export.h"
-#include "playback/synth_out.h"
-#include "shell/theme_document.h"
+#include "midi/synth_out.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -86,8 +86,10 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
         return Fail(err, error);
     }
     if (grid.tempoClamped) {
-        std::fprintf(err, "sorvanta-export: warning: the tempo is slower than a MIDI file can state; "
-                          "'%s' plays at its slowest\n", options.outputPath.c_str());
+        std::fprintf(err,
+                     "sorvanta-export: warning: the tempo is slower than a MIDI file can state; "
+                     "'%s' plays at its slowest\n",
+                     options.outputPath.c_str());
     }
     return 0;
 }
@@ -97,7 +99,8 @@ int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE*
     std::string error;
     std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
     if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error)) return Fail(err, error);
+    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error))
+        return Fail(err, error);
     return 0;
 }
 
@@ -119,11 +122,13 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
 
     if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
     VirtualPlayback run;
-    if (!LoadTheme(run, options.themePath)) return Fail(err, "cannot read theme '" + options.themePath + "'");
+    if (!LoadTheme(run, options.themePath))
+        return Fail(err, "cannot read theme '" + options.themePath + "'");
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
 
     if (options.action == ExportAction::Events) {
-        if (!WriteEventLines(run, options.loops, out)) return Fail(err, "cannot write to standard output");
+        if (!WriteEventLines(run, options.loops, out))
+            return Fail(err, "cannot write to standard output");
         return 0;
     }
     if (TickPeriodMs(run) < 1) {

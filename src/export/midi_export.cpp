@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/theme_document.h"
 #include "export/midi_file.h"
-#include "shell/theme_document.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
     grid.ticksPerStep = static_cast<int>(eighthsPerStep * kTicksPerEighth);
     const double micros = std::round(periodMs * 1000.0 * 2.0 / eighthsPerStep);
     grid.tempoClamped = micros > kMaxMicrosPerQuarter;
-    grid.microsPerQuarter = static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
+    grid.microsPerQuarter =
+        static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
     return true;
 }
 
@@ -66,7 +67,8 @@ bool BuildMidiFile(VirtualPlayback& run, int passes, std::string_view title, Mid
     SmfTrack parts;
     AppendTrackName(parts, "Treble and bass");
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages) {
-        for (const StreamMessage& m : messages) AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+        for (const StreamMessage& m : messages)
+            AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
     };
     PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
         append(std::max(tick, 0LL) * grid.ticksPerStep, messages);

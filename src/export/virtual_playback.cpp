@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "midi/midi_out.h"
 #include "playback/control.h"
-#include "playback/midi_out.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -46,7 +46,8 @@ int TickPeriodMs(const VirtualPlayback& run) {
 
 // Window thread.
 long long TicksPerPass(const VirtualPlayback& run) {
-    return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps : kSlotCount;
+    return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps
+                        : kSlotCount;
 }
 
 // Window thread, standing in for the timer thread: the tick takes the playback lock itself.

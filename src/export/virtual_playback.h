@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/recording_out.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/recording_out.h"
-#include "shell/engine.h"
 
 // One MIDI message of the exported stream.
 struct StreamMessage {
@@ -51,9 +51,9 @@ void FireVirtualTick(VirtualPlayback& run);
 // `group`.
 void StopVirtualPlayback(VirtualPlayback& run);
 
-// Window thread. Hands on StartPlayback's group, then runs `tickCount` ticks, calling visit(tick, messages) for
-// each group (also for empty ones), tick -1 first. A visit that returns false ends the run early;
-// the result says whether every visit went on.
+// Window thread. Hands on StartPlayback's group, then runs `tickCount` ticks, calling visit(tick,
+// messages) for each group (also for empty ones), tick -1 first. A visit that returns false ends
+// the run early; the result says whether every visit went on.
 template <class Visit>
 bool PlayTicks(VirtualPlayback& run, long long tickCount, Visit&& visit) {
     if (!visit(kStartTick, std::span<const StreamMessage>(run.group))) return false;

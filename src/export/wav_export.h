@@ -9,14 +9,16 @@
 #include <string>
 
 #include "export/virtual_playback.h"
-#include "playback/synth_out.h"
+#include "midi/synth_out.h"
 
 inline constexpr int kWavSampleRate = 44100;
 inline constexpr int kWavChannels = 2;
 inline constexpr int kReleaseTailMs = 2000;
 
 // Any thread. The frame at which a time in milliseconds falls.
-inline std::int64_t FrameAtMs(std::int64_t ms) { return ms * kWavSampleRate / 1000; }
+inline std::int64_t FrameAtMs(std::int64_t ms) {
+    return ms * kWavSampleRate / 1000;
+}
 // Any thread. Frames of a rendering of `ticks` ticks: up to the release one period after the
 // last tick, then the tail.
 inline std::int64_t WavFrameCount(long long ticks, int periodMs) {

@@ -27,7 +27,6 @@ char At(std::string_view code, std::size_t position) {
 
 }  // namespace
 
-// Any thread.
 PrefixReading ReadPrefix(std::string_view code) {
     code = UpToTerminator(code);
     for (const PrefixEntry& entry : kPrefixOrder) {
@@ -38,7 +37,6 @@ PrefixReading ReadPrefix(std::string_view code) {
     return {};
 }
 
-// Any thread.
 ChordCodeReading ReadChordCode(std::string_view code) {
     code = UpToTerminator(code);
     ChordCodeReading reading;

@@ -1,8 +1,13 @@
-// The records of the harmony engine. Notes are MIDI note numbers held as signed 8-bit values;
+// The records of the harmony engine. Every harmony operation works only on the records it is
+// given, so any thread may call it on records it owns.
+// Notes are MIDI note numbers held as signed 8-bit values;
 // arithmetic on them wraps as 8-bit arithmetic does.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "document/theme_document.h"
 
 using Note = std::int8_t;
 
@@ -35,11 +40,13 @@ struct DegreeChord {
 struct ChordTable {
     DegreeChord degree[7];
 };
+// The seven related-key tables of one key, indexed by RelatedKey.
+using KeyTables = std::array<ChordTable, kRelatedKeyCount>;
 
 struct ResolvedSlot {
-    Note chord[4] = {};       // all 0 when the slot holds no chord
-    std::uint8_t count = 0;   // 3 triad, 4 four-note chord
-    Note bass = 0;            // the inversion's chord note, 12 lower
+    Note chord[4] = {};          // all 0 when the slot holds no chord
+    std::uint8_t count = 0;      // 3 triad, 4 four-note chord
+    Note bass = 0;               // the inversion's chord note, 12 lower
     std::uint8_t inversion = 0;  // 0 root, 1 third, 2 fifth, 3 seventh
 };
 
@@ -48,4 +55,10 @@ struct VoicedSlot {
     Note voiced[3] = {};
 };
 
-inline bool HoldsChord(const ResolvedSlot& slot) { return slot.chord[0] != 0; }
+// The sixteen slots in playing order.
+using ResolvedSlots = std::array<ResolvedSlot, kSlotCount>;
+using VoicedSlots = std::array<VoicedSlot, kSlotCount>;
+
+inline bool HoldsChord(const ResolvedSlot& slot) {
+    return slot.chord[0] != 0;
+}

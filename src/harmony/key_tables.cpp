@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "harmony/pitch_frame.h"
-#include "shell/engine.h"
 
 namespace {
 
@@ -67,23 +66,23 @@ KeySpellingResult SpellRelated(RelatedKey related, int key, SignatureKind mainKi
 
 }  // namespace
 
-// Any thread. A key outside 0-23 spells as key 0.
+// A key outside 0-23 spells as key 0.
 KeySpellingResult RelatedKeySpelling(RelatedKey related, int key) {
     if (!IsKeyIndex(key)) key = 0;
     return SpellRelated(related, key, KeySpelling(key).kind);
 }
 
-// Window thread.
-void BuildKeyTables(Engine& engine, int key) {
+void BuildKeyTables(KeyTables& tables, const PitchFrame& frame, int key) {
     if (!IsKeyIndex(key)) key = 0;
     const SignatureKind mainKind = KeySpelling(key).kind;
     for (int r = 0; r < kRelatedKeyCount; ++r) {
-        BuildRelatedKeyTable(engine, static_cast<RelatedKey>(r), key, mainKind);
+        BuildRelatedKeyTable(tables, frame, static_cast<RelatedKey>(r), key, mainKind);
     }
 }
 
-// Window thread. A key outside 0-23 builds as key 0 with key 0's kind.
-void BuildRelatedKeyTable(Engine& engine, RelatedKey related, int key, SignatureKind mainKind) {
+// A key outside 0-23 builds as key 0 with key 0's kind.
+void BuildRelatedKeyTable(KeyTables& tables, const PitchFrame& frame, RelatedKey related, int key,
+                          SignatureKind mainKind) {
     if (!IsKeyIndex(key)) {
         key = 0;
         mainKind = KeySpelling(0).kind;
@@ -95,16 +94,16 @@ void BuildRelatedKeyTable(Engine& engine, RelatedKey related, int key, Signature
         DegreeChord& chord = table.degree[d];
         // Root, third, fifth and seventh are every other scale letter from the degree's own.
         for (int n = 0; n < 4; ++n) {
-            chord.note[n] = engine.frame.note[(tonic + d + 2 * n) % kLetterCount];
+            chord.note[n] = frame.note[(tonic + d + 2 * n) % kLetterCount];
         }
-        ApplySignature(engine.frame, chord, spelling.kind);
+        ApplySignature(frame, chord, spelling.kind);
         for (Note& note : chord.note) note = static_cast<Note>(note + spelling.shift);
     }
-    engine.tables[static_cast<int>(related)] = table;
+    tables[static_cast<int>(related)] = table;
 }
 
-// Any thread. A degree outside 1-7 gives no chord (four zeros).
-DegreeChord ChordFor(const Engine& engine, RelatedKey related, int degree) {
+// A degree outside 1-7 gives no chord (four zeros).
+DegreeChord ChordFor(const KeyTables& tables, RelatedKey related, int degree) {
     if (degree < 1 || degree > 7) return {};
-    return engine.tables[static_cast<int>(related)].degree[degree - 1];
+    return tables[static_cast<int>(related)].degree[degree - 1];
 }

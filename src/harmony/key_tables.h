@@ -3,15 +3,14 @@
 
 #include "harmony/harmony_types.h"
 
-struct Engine;
-
 // The kind and shift with which a related key of key index 0-23 is spelled.
 KeySpellingResult RelatedKeySpelling(RelatedKey related, int key);
 
-// Window thread. Rebuilds all seven tables from the key and the current frame, in the order
+// Rebuilds all seven tables from the key and the current frame, in the order
 // O, D, S, R, DR, SR, P. A key outside 0-23 builds as key 0.
-void BuildKeyTables(Engine& engine, int key);
-// Window thread. Replaces one related key's table; `mainKind` is the main key's signature kind.
-void BuildRelatedKeyTable(Engine& engine, RelatedKey related, int key, SignatureKind mainKind);
+void BuildKeyTables(KeyTables& tables, const PitchFrame& frame, int key);
+// Replaces one related key's table; `mainKind` is the main key's signature kind.
+void BuildRelatedKeyTable(KeyTables& tables, const PitchFrame& frame, RelatedKey related, int key,
+                          SignatureKind mainKind);
 // Degree 1-7.
-DegreeChord ChordFor(const Engine& engine, RelatedKey related, int degree);
+DegreeChord ChordFor(const KeyTables& tables, RelatedKey related, int degree);

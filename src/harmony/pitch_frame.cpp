@@ -52,7 +52,6 @@ constexpr KeySpellingResult kKeySpellings[24] = {
 
 }  // namespace
 
-// Window thread.
 void SetPitchFrame(PitchFrame& frame, int rangeNote) {
     const int r = rangeNote % 12;  // truncating: a negative range note gives r <= 0
     if (r < 0 || r == 1 || r == 3 || r == 6 || r == 8 || r == 10) return;
@@ -63,7 +62,6 @@ void SetPitchFrame(PitchFrame& frame, int rangeNote) {
     }
 }
 
-// Any thread.
 void ApplySignature(const PitchFrame& frame, DegreeChord& chord, SignatureKind kind) {
     if (kind < 1 || kind > 13) return;
     const Signature& s = kSignatures[kind];
@@ -78,13 +76,12 @@ void ApplySignature(const PitchFrame& frame, DegreeChord& chord, SignatureKind k
     }
 }
 
-// Any thread.
 KeySpellingResult KeySpelling(int key) {
     if (key < 0 || key > 23) key = 0;
     return kKeySpellings[key];
 }
 
-// Any thread. A kind outside 0-13 counts as C.
+// A kind outside 0-13 counts as C.
 int TonicLetter(SignatureKind kind) {
     if (kind >= 0 && kind <= 6) return kind;
     if (kind >= 7 && kind <= 13) return kind - 7;

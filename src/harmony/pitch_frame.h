@@ -3,7 +3,7 @@
 
 #include "harmony/harmony_types.h"
 
-// Window thread. Places the seven letters upward from the range note; a black-key or negative
+// Places the seven letters upward from the range note; a black-key or negative
 // range note leaves the frame as it was.
 void SetPitchFrame(PitchFrame& frame, int rangeNote);
 

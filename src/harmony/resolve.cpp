@@ -2,7 +2,6 @@
 
 #include "harmony/chord_code.h"
 #include "harmony/key_tables.h"
-#include "shell/engine.h"
 
 namespace {
 
@@ -13,15 +12,15 @@ Note OctaveBelow(Note note) {
 
 }  // namespace
 
-// Window thread.
-void ResolveSlot(Engine& engine, int position, std::string_view code) {
+void ResolveSlot(ResolvedSlots& slots, const KeyTables& tables, int position,
+                 std::string_view code) {
     if (position < 0 || position >= kSlotCount) return;
-    ResolvedSlot& slot = engine.resolved[position];
+    ResolvedSlot& slot = slots[position];
     const ChordCodeReading reading = ReadChordCode(code);
 
     DegreeChord chord;
     if (reading.prefix.recognised && reading.degree >= '1' && reading.degree <= '7') {
-        chord = ChordFor(engine, reading.prefix.related, reading.degree - '0');
+        chord = ChordFor(tables, reading.prefix.related, reading.degree - '0');
     }
     for (int n = 0; n < 4; ++n) slot.chord[n] = chord.note[n];
     slot.count = reading.seventh ? 4 : 3;
@@ -50,8 +49,8 @@ void ResolveSlot(Engine& engine, int position, std::string_view code) {
     }
 }
 
-// Window thread.
-void ResolveProgression(Engine& engine) {
-    BuildKeyTables(engine, TextToInt(engine.doc.key));
-    for (int p = 0; p < kSlotCount; ++p) ResolveSlot(engine, p, SlotText(engine.doc, p).view());
+void ResolveProgression(ResolvedSlots& slots, KeyTables& tables, const PitchFrame& frame,
+                        const ThemeDocument& doc) {
+    BuildKeyTables(tables, frame, TextToInt(doc.key));
+    for (int p = 0; p < kSlotCount; ++p) ResolveSlot(slots, tables, p, SlotText(doc, p).view());
 }

@@ -3,10 +3,13 @@
 
 #include <string_view>
 
-struct Engine;
+#include "document/theme_document.h"
+#include "harmony/harmony_types.h"
 
-// Window thread (under the playback lock while a timer may run). Replaces the resolved slot at
-// playing position 0-15: chord and count always, bass and inversion only for an inversion digit.
-void ResolveSlot(Engine& engine, int position, std::string_view code);
-// Window thread (under the playback lock). BuildKeyTables(key), then ResolveSlot for p = 0..15.
-void ResolveProgression(Engine& engine);
+// Replaces the resolved slot at playing position 0-15 (any other position: nothing) from the key
+// tables: chord and count always, bass and inversion only for an inversion digit.
+void ResolveSlot(ResolvedSlots& slots, const KeyTables& tables, int position,
+                 std::string_view code);
+// BuildKeyTables(the document's key) from the frame, then ResolveSlot for p = 0..15.
+void ResolveProgression(ResolvedSlots& slots, KeyTables& tables, const PitchFrame& frame,
+                        const ThemeDocument& doc);

@@ -1,8 +1,5 @@
 #include "harmony/voicing.h"
 
-#include "playback/meter.h"
-#include "shell/engine.h"
-
 namespace {
 
 Note OctaveAbove(Note note) {
@@ -11,10 +8,9 @@ Note OctaveAbove(Note note) {
 
 }  // namespace
 
-// Window thread.
-void VoiceProgression(Engine& engine) {
+void VoiceProgression(VoicedSlots& voiced, const ResolvedSlots& resolved) {
     for (int p = 0; p < kSlotCount; ++p) {
-        const ResolvedSlot& slot = engine.resolved[p];
+        const ResolvedSlot& slot = resolved[p];
         // A triad keeps its root as the lowest voice; a four-note chord drops the root and puts
         // its seventh lowest.
         Note a = slot.count == 3 ? slot.chord[0] : slot.chord[3];
@@ -24,7 +20,6 @@ void VoiceProgression(Engine& engine) {
             if (a > b) b = OctaveAbove(b);
             if (b > c) c = OctaveAbove(c);
         }
-        engine.voiced[p] = VoicedSlot{{a, b, c}};
+        voiced[p] = VoicedSlot{{a, b, c}};
     }
-    BuildMeterPattern(engine);
 }

@@ -1,8 +1,7 @@
 // The three ascending upper voices of every slot.
 #pragma once
 
-struct Engine;
+#include "harmony/harmony_types.h"
 
-// Window thread (under the playback lock). Replaces all sixteen voiced slots from the resolved
-// slots, then rebuilds the meter pattern (BuildMeterPattern) as its last step.
-void VoiceProgression(Engine& engine);
+// Replaces all sixteen voiced slots from the resolved slots.
+void VoiceProgression(VoicedSlots& voiced, const ResolvedSlots& resolved);

@@ -4,14 +4,12 @@
 #include <climits>
 
 #include "harmony/pitch_frame.h"
-#include "harmony/resolve.h"
-#include "harmony/voicing.h"
-#include "playback/channels.h"
-#include "playback/edits.h"
+#include "midi/channels.h"
+#include "playback/engine.h"
 #include "playback/meter.h"
 #include "playback/playback_lock.h"
+#include "playback/rebuild.h"
 #include "playback/ticks.h"
-#include "shell/engine.h"
 
 namespace {
 
@@ -23,6 +21,11 @@ int WireProgram(const FieldText& text) {
 }
 
 }  // namespace
+
+// The tick never reads `arpeggio`, so no lock.
+void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
+    engine.doc.arpeggio.set(arpeggioChecked ? "1" : "0");
+}
 
 // Window thread.
 void SendWindowMessage(Engine& engine, unsigned message) {
@@ -49,9 +52,9 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
     SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
     {
         const auto locked = HoldPlaybackLock(engine);
-        ResolveProgression(engine);
+        ResolveEngineProgression(engine);
         engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
-        VoiceProgression(engine);
+        VoiceEngineProgression(engine);
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);

@@ -8,6 +8,9 @@ inline constexpr unsigned WM_USER = 0x0400;
 // window thread, so StopPlayback has finished when the sender goes on.
 inline constexpr unsigned WM_STOPPLAYBACK = WM_USER + 10;  // 1034
 
+// Window thread. Every main-window command first mirrors the check box into `arpeggio`.
+void CopyCheckBox(Engine& engine, bool arpeggioChecked);
+
 // Window thread. Runs the handler of `message` at once (WM_STOPPLAYBACK: StopPlayback).
 void SendWindowMessage(Engine& engine, unsigned message);
 

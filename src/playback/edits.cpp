@@ -3,13 +3,12 @@
 #include "playback/edits.h"
 
 #include "harmony/pitch_frame.h"
-#include "harmony/resolve.h"
-#include "harmony/voicing.h"
-#include "playback/channels.h"
+#include "midi/channels.h"
 #include "playback/control.h"
+#include "playback/engine.h"
 #include "playback/meter.h"
 #include "playback/playback_lock.h"
-#include "shell/engine.h"
+#include "playback/rebuild.h"
 
 namespace {
 
@@ -18,22 +17,19 @@ constexpr int kLowestProgram = 1;
 constexpr int kHighestProgram = 128;
 
 // Window thread. The preview sounds the range note as the document holds it at this moment.
-int PreviewNote(const Engine& engine) { return TextToInt(engine.doc.rangeNote); }
+int PreviewNote(const Engine& engine) {
+    return TextToInt(engine.doc.rangeNote);
+}
 
-// Window thread, lock held. Silences what sounds and rebuilds the notes in one step, so no tick strikes a note
-// of the old chords after the reset (the next releases would miss it).
+// Window thread, lock held. Silences what sounds and rebuilds the notes in one step, so no tick
+// strikes a note of the old chords after the reset (the next releases would miss it).
 void ResetAndRebuild(Engine& engine) {
     MidiOutReset(engine.midi);
-    ResolveProgression(engine);
-    VoiceProgression(engine);
+    ResolveEngineProgression(engine);
+    VoiceEngineProgression(engine);
 }
 
 }  // namespace
-
-// Window thread. The tick never reads `arpeggio`, so no lock.
-void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
-    engine.doc.arpeggio.set(arpeggioChecked ? "1" : "0");
-}
 
 // Window thread.
 void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
@@ -50,7 +46,7 @@ void StepProgram(Engine& engine, Part part, int direction) {
     FieldText& text = part == Part::Bass ? engine.doc.bassProgram : engine.doc.trebleProgram;
     const int channel = part == Part::Bass ? kBassChannel : kTrebleChannel;
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
-    MidiOutReset(engine.midi);  // always, also at a limit
+    MidiOutReset(engine.midi);                     // always, also at a limit
     const int n = TextToInt(text);
     if (direction > 0 && n < kHighestProgram) {
         WriteNumber(text, n + 1);
@@ -65,7 +61,8 @@ void StepProgram(Engine& engine, Part part, int direction) {
 // Window thread.
 void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
     const int position = SlotCodePosition(slotCode);
-    if (position >= 0 && code != nullptr) SlotText(engine.doc, position).set(code);  // ticks never read codes
+    if (position >= 0 && code != nullptr)
+        SlotText(engine.doc, position).set(code);  // ticks never read codes
     const auto locked = HoldPlaybackLock(engine);
     ResetAndRebuild(engine);
 }
@@ -92,7 +89,7 @@ void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) 
     engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
     {
         const auto locked = HoldPlaybackLock(engine);
-        VoiceProgression(engine);
+        VoiceEngineProgression(engine);
         engine.playback.step = 0;
     }
     if (engine.playback.playing == 1) {
@@ -113,7 +110,7 @@ void ApplyVelocity(Engine& engine, int partSelector, int velocity) {
     const auto locked = HoldPlaybackLock(engine);
     if (partSelector == 1) WriteNumber(engine.doc.trebleVelocity, velocity);
     if (partSelector == 2) WriteNumber(engine.doc.bassVelocity, velocity);
-    VoiceProgression(engine);
+    VoiceEngineProgression(engine);
     engine.playback.step = 0;
     // Inside the lock: the next tick is step 0 of the current slot, struck after the reset.
     MidiOutReset(engine.midi);
@@ -127,17 +124,21 @@ void PreviewInstrument(Engine& engine, int listIndex) {
 }
 
 // Window thread.
-void StopPreview(Engine& engine) { SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), 0); }
+void StopPreview(Engine& engine) {
+    SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), 0);
+}
 
 // Window thread.
 void ApplyProgram(Engine& engine, int partSelector, std::optional<int> listIndex) {
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
     StopPreview(engine);
-    if (!listIndex || (partSelector != 1 && partSelector != 2)) return;  // nothing chosen: keep the program
+    if (!listIndex || (partSelector != 1 && partSelector != 2))
+        return;  // nothing chosen: keep the program
     FieldText& text = partSelector == 1 ? engine.doc.bassProgram : engine.doc.trebleProgram;
     WriteNumber(text, *listIndex + 1);
-    SendProgramChange(engine.midi, partSelector == 1 ? kBassChannel : kTrebleChannel, TextToInt(text) - 1);
+    SendProgramChange(engine.midi, partSelector == 1 ? kBassChannel : kTrebleChannel,
+                      TextToInt(text) - 1);
 }
 
 // Window thread.

@@ -10,9 +10,6 @@ struct ThemeDocument;
 
 enum class Part { Bass, Treble };
 
-// Window thread. Every main-window command first mirrors the check box into `arpeggio`.
-void CopyCheckBox(Engine& engine, bool arpeggioChecked);
-
 // Window thread. The check box command: reset the output, then RearmTimer.
 void ToggleArpeggio(Engine& engine, bool arpeggioChecked);
 
@@ -38,7 +35,7 @@ void ApplyVelocity(Engine& engine, int partSelector, int velocity);
 
 // Window thread. Instrument dialog: the preview plays the range note on channel 4 at velocity 80.
 void PreviewInstrument(Engine& engine, int listIndex);  // release, program change, strike
-void StopPreview(Engine& engine);                        // release only
+void StopPreview(Engine& engine);                       // release only
 // Instrument dialog OK: partSelector 1 bass, 2 treble. MIDI reset, release of the preview, then
 // with a selection store index + 1 and send the part's program change; without one (a stored
 // program outside 1-128 and nothing chosen) keep the program and send none.

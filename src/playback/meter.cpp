@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 namespace {
 

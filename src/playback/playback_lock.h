@@ -4,10 +4,11 @@
 
 #include <mutex>
 
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 // Window thread. Holds the playback lock until the end of the caller's scope, so a tick sees the
-// change made inside it wholly before or wholly after. Usage: `const auto locked = HoldPlaybackLock(engine);`
+// change made inside it wholly before or wholly after. Usage: `const auto locked =
+// HoldPlaybackLock(engine);`
 [[nodiscard]] inline std::lock_guard<std::mutex> HoldPlaybackLock(Engine& engine) {
     return std::lock_guard<std::mutex>(engine.playbackLock);
 }

@@ -2,14 +2,16 @@
 #include <algorithm>
 #include <mutex>
 
-#include "playback/channels.h"
+#include "midi/channels.h"
+#include "playback/engine.h"
 #include "playback/ticks.h"
-#include "shell/engine.h"
 
 namespace {
 
 // Timer thread.
-int SoundingCount(const ResolvedSlot& slot) { return std::min<int>(slot.count, 4); }
+int SoundingCount(const ResolvedSlot& slot) {
+    return std::min<int>(slot.count, 4);
+}
 
 }  // namespace
 
@@ -46,4 +48,6 @@ void BlockTick(Engine& engine) {
 }
 
 // Timer thread.
-void BlockTickEntry(void* engine) { BlockTick(*static_cast<Engine*>(engine)); }
+void BlockTickEntry(void* engine) {
+    BlockTick(*static_cast<Engine*>(engine));
+}

@@ -1,12 +1,12 @@
 // The window program. It takes no command line: Qt sees only the program's name.
 #include <QApplication>
 
+#include "midi/midi_backends.h"
+#include "playback/engine.h"
 #include "playback/thread_timer.h"
-#include "shell/engine.h"
-#include "shell/fonts.h"
 #include "shell/main_window.h"
-#include "shell/midi_backends.h"
 #include "shell/signal_close.h"
+#include "widgets/fonts.h"
 
 // Window thread.
 int main(int, char** argv) {
@@ -18,7 +18,7 @@ int main(int, char** argv) {
 
     ThreadTimer timer;
     Engine engine(timer);
-    OpenProgramMidiOutput(engine);
+    OpenProgramMidiOutput(engine.midi);
 
     MainWindow window(engine, RealShellSeams());
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,

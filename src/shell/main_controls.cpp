@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "shell/cell_label.h"
+#include "widgets/cell_label.h"
 
 namespace {
 

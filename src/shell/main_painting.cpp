@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "shell/fonts.h"
 #include "shell/main_controls.h"
+#include "widgets/fonts.h"
 
 namespace {
 

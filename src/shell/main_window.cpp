@@ -10,13 +10,15 @@
 #include <QWindow>
 
 #include "harmony/pitch_frame.h"
+#include "midi/midi_out.h"
 #include "playback/control.h"
 #include "playback/edits.h"
-#include "playback/midi_out.h"
-#include "shell/cell_label.h"
-#include "shell/engine.h"
+#include "playback/engine.h"
+#include "playback/open_theme.h"
+#include "playback/playback_lock.h"
 #include "shell/main_painting.h"
 #include "themefile/theme_file.h"
+#include "widgets/cell_label.h"
 
 // Any thread.
 int CentredOrigin(int screenExtent, int windowExtent) {
@@ -262,7 +264,7 @@ void MainWindow::EndModalDialogs() {
 void MainWindow::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    engine_.timer.TimeKillEvent(engine_.playback.timerId);
+    KillPlaybackTimer(engine_);
     MidiOutReset(engine_.midi);
     MidiOutClose(engine_.midi);
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
-#include "shell/display_texts.h"
+#include "rules/display_texts.h"
 #include "shell/main_controls.h"
 #include "shell/shell_seams.h"
 

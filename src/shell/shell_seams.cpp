@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "shell/start_folder_rules.h"
+#include "rules/start_folder_rules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "shell/theme_document.h"
+#include "document/theme_document.h"
 
 inline constexpr int kThemeTokenCount = 25;
 

@@ -1,12 +1,12 @@
 // The key, meter and range dialogs over a recording engine.
 #include <QRadioButton>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 #include "dialog_bench.h"
 #include "dialogs/choice_dialog.h"
 #include "playback/control.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -37,24 +37,35 @@ FieldText& FieldNamed(ThemeDocument& doc, const QString& name) {
 class ChoiceDialogsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void opensWithTheStoredValueChecked_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QList<int>>("checked");
-        QTest::newRow("key 9, A major") << "key" << "9" << QList<int>{1446};
-        QTest::newRow("key 12, A minor") << "key" << "12" << QList<int>{1458};
-        QTest::newRow("key 5, F major at the bottom") << "key" << "5" << QList<int>{1456};
-        QTest::newRow("key 15, C minor") << "key" << "15" << QList<int>{1467};
-        QTest::newRow("key 24 has no radio") << "key" << "24" << QList<int>{};
-        QTest::newRow("meter 8, 4 / 4") << "meter" << "8" << QList<int>{1511};
-        QTest::newRow("meter 2, 6 / 4") << "meter" << "2" << QList<int>{1505};
-        QTest::newRow("meter 10 has no radio") << "meter" << "10" << QList<int>{};
-        QTest::newRow("range 60, C4") << "range" << "60" << QList<int>{1814};
-        QTest::newRow("range 107, B7") << "range" << "107" << QList<int>{1865};
-        QTest::newRow("range 61 is no natural note") << "range" << "61" << QList<int>{};
+        QTest::newRow("key 9, A major") << "key"
+                                        << "9" << QList<int>{1446};
+        QTest::newRow("key 12, A minor") << "key"
+                                         << "12" << QList<int>{1458};
+        QTest::newRow("key 5, F major at the bottom") << "key"
+                                                      << "5" << QList<int>{1456};
+        QTest::newRow("key 15, C minor") << "key"
+                                         << "15" << QList<int>{1467};
+        QTest::newRow("key 24 has no radio") << "key"
+                                             << "24" << QList<int>{};
+        QTest::newRow("meter 8, 4 / 4") << "meter"
+                                        << "8" << QList<int>{1511};
+        QTest::newRow("meter 2, 6 / 4") << "meter"
+                                        << "2" << QList<int>{1505};
+        QTest::newRow("meter 10 has no radio") << "meter"
+                                               << "10" << QList<int>{};
+        QTest::newRow("range 60, C4") << "range"
+                                      << "60" << QList<int>{1814};
+        QTest::newRow("range 107, B7") << "range"
+                                       << "107" << QList<int>{1865};
+        QTest::newRow("range 61 is no natural note") << "range"
+                                                     << "61" << QList<int>{};
     }
     void opensWithTheStoredValueChecked() {
         QFETCH(QString, dialog);
@@ -92,9 +103,12 @@ private slots:
     void okWithoutAChoiceKeepsTheValueAndRunsTheSequence_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("key 30") << "key" << "30";
-        QTest::newRow("meter 11") << "meter" << "11";
-        QTest::newRow("range 61") << "range" << "61";
+        QTest::newRow("key 30") << "key"
+                                << "30";
+        QTest::newRow("meter 11") << "meter"
+                                  << "11";
+        QTest::newRow("range 61") << "range"
+                                  << "61";
     }
     void okWithoutAChoiceKeepsTheValueAndRunsTheSequence() {
         QFETCH(QString, dialog);

@@ -4,12 +4,12 @@
 
 #include "dialog_bench.h"
 #include "dialogs/chord_dialog.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 class ChordDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void opensWithTheStoredCodeChecked_data() {

@@ -13,9 +13,9 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/template_dialog.h"
+#include "midi/recording_out.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/recording_out.h"
-#include "shell/engine.h"
 
 struct Message {
     int status, data1, data2;
@@ -60,7 +60,8 @@ struct DialogBench {
     std::vector<Message> messages() {
         std::lock_guard lock(recording.mutex);
         std::vector<Message> out;
-        for (const RecordedMessage& m : recording.messages) out.push_back({m.status, m.data1, m.data2});
+        for (const RecordedMessage& m : recording.messages)
+            out.push_back({m.status, m.data1, m.data2});
         return out;
     }
     void clearMessages() {
@@ -83,7 +84,9 @@ inline void PressKey(TemplateDialog& dialog, Qt::Key key) {
 }
 
 // The close box: a close request from the window system.
-inline bool CloseBox(TemplateDialog& dialog) { return dialog.close(); }
+inline bool CloseBox(TemplateDialog& dialog) {
+    return dialog.close();
+}
 
 // Saves a picture of the dialog for a person to look at.
 inline void SaveGrab(QWidget& widget, const QString& name) {

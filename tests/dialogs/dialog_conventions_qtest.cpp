@@ -15,18 +15,19 @@
 #include "dialogs/chord_dialog.h"
 #include "dialogs/instrument_dialog.h"
 #include "dialogs/scroll_value_dialog.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 namespace {
 
-const char* const kAllDialogs[] = {"IDD_CHORD", "IDD_KEY", "IDD_BEAT", "IDD_BPM",
+const char* const kAllDialogs[] = {"IDD_CHORD", "IDD_KEY",  "IDD_BEAT", "IDD_BPM",
                                    "IDD_SOUND", "IDD_DIST", "IDD_VELO"};
 
 std::unique_ptr<TemplateDialog> MakeDialog(DialogBench& bench, const QString& name) {
     if (name == "IDD_CHORD") return std::make_unique<ChordDialog>(bench.context, 30);
     if (name == "IDD_KEY") return std::make_unique<ChoiceDialog>(bench.context, kKeyChoice);
     if (name == "IDD_BEAT") return std::make_unique<ChoiceDialog>(bench.context, kMeterChoice);
-    if (name == "IDD_BPM") return std::make_unique<ScrollValueDialog>(bench.context, kTempoScroll, 0);
+    if (name == "IDD_BPM")
+        return std::make_unique<ScrollValueDialog>(bench.context, kTempoScroll, 0);
     if (name == "IDD_SOUND") return std::make_unique<InstrumentDialog>(bench.context, 2);
     if (name == "IDD_DIST") return std::make_unique<ChoiceDialog>(bench.context, kRangeChoice);
     return std::make_unique<ScrollValueDialog>(bench.context, kVelocityScroll, 1);
@@ -66,7 +67,7 @@ Snapshot Take(DialogBench& bench) {
 class DialogConventionsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void sizesAndPositionsComeFromDialogUnits() {
@@ -74,32 +75,38 @@ private slots:
         QFont font(QString::fromUtf8(kDialogFaceName));
         font.setPointSize(9);
         const QFontMetrics metrics(font);
-        const int baseX = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+        const int baseX =
+            (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
+                 26 +
+             1) /
+            2;
         const int baseY = metrics.height();
-        qInfo("dialog font %s, base units %d x %d", qPrintable(QFontInfo(font).family()), baseX, baseY);
+        qInfo("dialog font %s, base units %d x %d", qPrintable(QFontInfo(font).family()), baseX,
+              baseY);
 
         const struct {
             const char* dialog;
             int id;  // 0: the dialog's client area
             int x, y, w, h;
         } cases[] = {
-            {"IDD_CHORD", 0, 0, 0, 323, 182},   {"IDD_CHORD", 1336, 200, 159, 50, 14},
+            {"IDD_CHORD", 0, 0, 0, 323, 182},     {"IDD_CHORD", 1336, 200, 159, 50, 14},
             {"IDD_CHORD", 1307, 24, 104, 64, 10}, {"IDD_CHORD", 1340, 213, 14, 92, 140},
-            {"IDD_KEY", 0, 0, 0, 157, 246},     {"IDD_KEY", 1469, 89, 194, 40, 10},
-            {"IDD_BEAT", 0, 0, 0, 209, 196},    {"IDD_BEAT", 1505, 24, 107, 38, 10},
-            {"IDD_BPM", 0, 0, 0, 186, 95},      {"IDD_BPM", 1606, 5, 42, 176, 11},
-            {"IDD_BPM", 1607, 83, 23, 19, 8},   {"IDD_SOUND", 0, 0, 0, 186, 198},
-            {"IDD_SOUND", 1703, 5, 5, 176, 169}, {"IDD_DIST", 0, 0, 0, 435, 168},
-            {"IDD_DIST", 1874, 377, 5, 52, 139}, {"IDD_DIST", 1865, 384, 124, 38, 10},
+            {"IDD_KEY", 0, 0, 0, 157, 246},       {"IDD_KEY", 1469, 89, 194, 40, 10},
+            {"IDD_BEAT", 0, 0, 0, 209, 196},      {"IDD_BEAT", 1505, 24, 107, 38, 10},
+            {"IDD_BPM", 0, 0, 0, 186, 95},        {"IDD_BPM", 1606, 5, 42, 176, 11},
+            {"IDD_BPM", 1607, 83, 23, 19, 8},     {"IDD_SOUND", 0, 0, 0, 186, 198},
+            {"IDD_SOUND", 1703, 5, 5, 176, 169},  {"IDD_DIST", 0, 0, 0, 435, 168},
+            {"IDD_DIST", 1874, 377, 5, 52, 139},  {"IDD_DIST", 1865, 384, 124, 38, 10},
             {"IDD_VELO", 1609, 94, 76, 50, 14},
         };
         for (const auto& c : cases) {
             const std::unique_ptr<TemplateDialog> dialog = MakeDialog(bench, c.dialog);
             QCOMPARE(dialog->baseUnits().x, baseX);
             QCOMPARE(dialog->baseUnits().y, baseY);
-            const QRect expected(Pixels(c.x, baseX, 4), Pixels(c.y, baseY, 8), Pixels(c.w, baseX, 4),
-                                 Pixels(c.h, baseY, 8));
-            const QRect actual = c.id == 0 ? QRect(QPoint(0, 0), dialog->size()) : dialog->control(c.id)->geometry();
+            const QRect expected(Pixels(c.x, baseX, 4), Pixels(c.y, baseY, 8),
+                                 Pixels(c.w, baseX, 4), Pixels(c.h, baseY, 8));
+            const QRect actual =
+                c.id == 0 ? QRect(QPoint(0, 0), dialog->size()) : dialog->control(c.id)->geometry();
             QCOMPARE(actual, expected);
         }
     }
@@ -167,8 +174,9 @@ private slots:
                 case DialogControlKind::PushButton:
                 case DialogControlKind::HorizontalScrollBar:
                 case DialogControlKind::ListBox:
-                    for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText, QPalette::Window,
-                                                     QPalette::Base, QPalette::Text}) {
+                    for (QPalette::ColorRole role :
+                         {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::Base,
+                          QPalette::Text}) {
                         QCOMPARE(control->palette().color(role), standard.color(role));
                     }
                     break;
@@ -187,7 +195,8 @@ private slots:
         const QRect radio = dialog->control(1307)->geometry();
         int whitish = 0;
         for (int x = radio.x() + radio.width() / 3; x < radio.right(); ++x) {
-            for (int y = radio.top(); y <= radio.bottom(); ++y) whitish += picture.pixelColor(x, y).lightness() > 200;
+            for (int y = radio.top(); y <= radio.bottom(); ++y)
+                whitish += picture.pixelColor(x, y).lightness() > 200;
         }
         QVERIFY2(whitish > 20, qPrintable(QString::number(whitish)));
     }
@@ -211,7 +220,8 @@ private slots:
         const std::unique_ptr<TemplateDialog> key = MakeDialog(bench, "IDD_KEY");
         ids.clear();
         for (const DialogControl& entry : key->dialogTemplate().controls) ids << entry.id;
-        QCOMPARE(ids.mid(0, 10), (QList<int>{1470, 1443, 1444, 1445, 1446, 1447, 1448, 1456, 1437, 1436}));
+        QCOMPARE(ids.mid(0, 10),
+                 (QList<int>{1470, 1443, 1444, 1445, 1446, 1447, 1448, 1456, 1437, 1436}));
         QCOMPARE(key->button(1461)->text(), QString("嬰ヘ"));
         QCOMPARE(key->button(1451)->text(), QString("変イ"));
 
@@ -229,7 +239,7 @@ private slots:
             const char* dialog;
             QList<int> sizes;
         } cases[] = {{"IDD_CHORD", {7, 14, 4, 1}}, {"IDD_KEY", {24}}, {"IDD_BEAT", {10}},
-                     {"IDD_DIST", {56}},         {"IDD_BPM", {}},   {"IDD_SOUND", {}}};
+                     {"IDD_DIST", {56}},           {"IDD_BPM", {}},   {"IDD_SOUND", {}}};
         for (const auto& c : cases) {
             const std::unique_ptr<TemplateDialog> dialog = MakeDialog(bench, c.dialog);
             QList<int> sizes;
@@ -250,7 +260,8 @@ private slots:
         const std::unique_ptr<TemplateDialog> dialog = MakeDialog(bench, name);
         for (const DialogControl& entry : dialog->dialogTemplate().controls) {
             const bool focusable = dialog->control(entry.id)->focusPolicy() != Qt::NoFocus;
-            QCOMPARE(focusable, entry.kind == DialogControlKind::PushButton || entry.kind == DialogControlKind::ListBox);
+            QCOMPARE(focusable, entry.kind == DialogControlKind::PushButton ||
+                                    entry.kind == DialogControlKind::ListBox);
         }
     }
 
@@ -275,7 +286,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dialog->control(first));
         const bool hasDefault = name != "IDD_CHORD" && name != "IDD_KEY";
         bool anyDefault = false;
-        for (QPushButton* button : dialog->findChildren<QPushButton*>()) anyDefault = anyDefault || button->isDefault();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            anyDefault = anyDefault || button->isDefault();
         QCOMPARE(anyDefault, hasDefault);
     }
 

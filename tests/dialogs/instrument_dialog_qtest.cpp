@@ -4,7 +4,7 @@
 
 #include "dialog_bench.h"
 #include "dialogs/instrument_dialog.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const std::vector<Message> kViolinPreview = {{0x93, 60, 0}, {0xC3, 40, 0}, {0x93
 class InstrumentDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void opensWithTheStoredProgramSelectedAndSilent_data() {
@@ -34,11 +34,16 @@ private slots:
         QTest::addColumn<QString>("bass");
         QTest::addColumn<QString>("treble");
         QTest::addColumn<int>("row");
-        QTest::newRow("treble 1") << 2 << "33" << "1" << 0;
-        QTest::newRow("bass 33") << 1 << "33" << "1" << 32;
-        QTest::newRow("treble 128") << 2 << "1" << "128" << 127;
-        QTest::newRow("bass 0 from a file") << 1 << "0" << "1" << -1;
-        QTest::newRow("treble 129 from a file") << 2 << "1" << "129" << -1;
+        QTest::newRow("treble 1") << 2 << "33"
+                                  << "1" << 0;
+        QTest::newRow("bass 33") << 1 << "33"
+                                 << "1" << 32;
+        QTest::newRow("treble 128") << 2 << "1"
+                                    << "128" << 127;
+        QTest::newRow("bass 0 from a file") << 1 << "0"
+                                            << "1" << -1;
+        QTest::newRow("treble 129 from a file") << 2 << "1"
+                                                << "129" << -1;
     }
     void opensWithTheStoredProgramSelectedAndSilent() {
         QFETCH(int, selector);
@@ -72,7 +77,8 @@ private slots:
         ClickRow(dialog.list(), 40);
         QVERIFY(bench.messages().empty());
         QTest::keyClick(dialog.list(), Qt::Key_Down);
-        QCOMPARE(bench.messages(), (std::vector<Message>{{0x93, 60, 0}, {0xC3, 41, 0}, {0x93, 60, 80}}));
+        QCOMPARE(bench.messages(),
+                 (std::vector<Message>{{0x93, 60, 0}, {0xC3, 41, 0}, {0x93, 60, 80}}));
         QCOMPARE(Text(bench.engine.doc.trebleProgram), QString("1"));  // nothing stored yet
     }
 
@@ -83,7 +89,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 3);
-        QCOMPARE(bench.messages(), (std::vector<Message>{{0x93, 45, 0}, {0xC3, 3, 0}, {0x93, 45, 80}}));
+        QCOMPARE(bench.messages(),
+                 (std::vector<Message>{{0x93, 45, 0}, {0xC3, 3, 0}, {0x93, 45, 80}}));
     }
 
     void doubleClickStopsThePreviewAndStaysOpen() {
@@ -126,13 +133,16 @@ private slots:
         ClickControl(dialog, kInstrumentOk);
 
         QVERIFY(!dialog.isVisible());
-        const FieldText& edited = selector == 1 ? bench.engine.doc.bassProgram : bench.engine.doc.trebleProgram;
-        const FieldText& other = selector == 1 ? bench.engine.doc.trebleProgram : bench.engine.doc.bassProgram;
+        const FieldText& edited =
+            selector == 1 ? bench.engine.doc.bassProgram : bench.engine.doc.trebleProgram;
+        const FieldText& other =
+            selector == 1 ? bench.engine.doc.trebleProgram : bench.engine.doc.bassProgram;
         QCOMPARE(Text(edited), QString("41"));
         QCOMPARE(Text(other), QString("1"));
         // Preview, then the reset (which releases the sounding preview), the release, the change.
         std::vector<Message> expected = kViolinPreview;
-        expected.insert(expected.end(), {{0x93, 60, 0}, kReset, {0x93, 60, 0}, {programStatus, 40, 0}});
+        expected.insert(expected.end(),
+                        {{0x93, 60, 0}, kReset, {0x93, 60, 0}, {programStatus, 40, 0}});
         QCOMPARE(bench.messages(), expected);
         QCOMPARE(bench.refreshes, 1);
     }

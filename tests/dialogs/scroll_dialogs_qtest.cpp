@@ -7,7 +7,7 @@
 #include "dialog_bench.h"
 #include "dialogs/scroll_value_dialog.h"
 #include "playback/control.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -37,19 +37,25 @@ const ScrollDialogKind& KindNamed(const QString& name) {
 class ScrollDialogsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void opensWithTheStoredValue_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("thumb");
-        QTest::newRow("tempo 120") << "tempo" << "120" << 120;
-        QTest::newRow("tempo 600 from a file") << "tempo" << "600" << 500;
-        QTest::newRow("tempo -5 from a file") << "tempo" << "-5" << 0;
-        QTest::newRow("velocity 127") << "velocity" << "127" << 127;
-        QTest::newRow("velocity 200 from a file") << "velocity" << "200" << 127;
-        QTest::newRow("tempo text without digits") << "tempo" << "fast" << 0;
+        QTest::newRow("tempo 120") << "tempo"
+                                   << "120" << 120;
+        QTest::newRow("tempo 600 from a file") << "tempo"
+                                               << "600" << 500;
+        QTest::newRow("tempo -5 from a file") << "tempo"
+                                              << "-5" << 0;
+        QTest::newRow("velocity 127") << "velocity"
+                                      << "127" << 127;
+        QTest::newRow("velocity 200 from a file") << "velocity"
+                                                  << "200" << 127;
+        QTest::newRow("tempo text without digits") << "tempo"
+                                                   << "fast" << 0;
     }
     void opensWithTheStoredValue() {
         QFETCH(QString, dialog);
@@ -71,17 +77,28 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("shown");
         using A = QAbstractSlider;
-        QTest::newRow("tempo 120 + line right") << "tempo" << "120" << int(A::SliderSingleStepAdd) << 121;
-        QTest::newRow("tempo 495 + page right") << "tempo" << "495" << int(A::SliderPageStepAdd) << 500;
-        QTest::newRow("tempo 0 + line left") << "tempo" << "0" << int(A::SliderSingleStepSub) << 0;
-        QTest::newRow("tempo 120 + page left") << "tempo" << "120" << int(A::SliderPageStepSub) << 110;
-        QTest::newRow("tempo 600 + line left") << "tempo" << "600" << int(A::SliderSingleStepSub) << 500;
-        QTest::newRow("tempo 250 + to the left end") << "tempo" << "250" << int(A::SliderToMinimum) << 250;
-        QTest::newRow("velocity 127 + line right") << "velocity" << "127" << int(A::SliderSingleStepAdd) << 0;
-        QTest::newRow("velocity 5 + page left") << "velocity" << "5" << int(A::SliderPageStepSub) << 0;
-        QTest::newRow("velocity 120 + page right") << "velocity" << "120" << int(A::SliderPageStepAdd) << 0;
-        QTest::newRow("velocity 126 + line right") << "velocity" << "126" << int(A::SliderSingleStepAdd) << 127;
-        QTest::newRow("velocity 200 + line left") << "velocity" << "200" << int(A::SliderSingleStepSub) << 0;
+        QTest::newRow("tempo 120 + line right") << "tempo"
+                                                << "120" << int(A::SliderSingleStepAdd) << 121;
+        QTest::newRow("tempo 495 + page right") << "tempo"
+                                                << "495" << int(A::SliderPageStepAdd) << 500;
+        QTest::newRow("tempo 0 + line left") << "tempo"
+                                             << "0" << int(A::SliderSingleStepSub) << 0;
+        QTest::newRow("tempo 120 + page left") << "tempo"
+                                               << "120" << int(A::SliderPageStepSub) << 110;
+        QTest::newRow("tempo 600 + line left") << "tempo"
+                                               << "600" << int(A::SliderSingleStepSub) << 500;
+        QTest::newRow("tempo 250 + to the left end") << "tempo"
+                                                     << "250" << int(A::SliderToMinimum) << 250;
+        QTest::newRow("velocity 127 + line right") << "velocity"
+                                                   << "127" << int(A::SliderSingleStepAdd) << 0;
+        QTest::newRow("velocity 5 + page left") << "velocity"
+                                                << "5" << int(A::SliderPageStepSub) << 0;
+        QTest::newRow("velocity 120 + page right") << "velocity"
+                                                   << "120" << int(A::SliderPageStepAdd) << 0;
+        QTest::newRow("velocity 126 + line right") << "velocity"
+                                                   << "126" << int(A::SliderSingleStepAdd) << 127;
+        QTest::newRow("velocity 200 + line left") << "velocity"
+                                                  << "200" << int(A::SliderSingleStepSub) << 0;
     }
     void requestsFollowTheDialogsRules() {
         QFETCH(QString, dialog);
@@ -154,13 +171,18 @@ private slots:
         QFETCH(int, lineSteps);
         QFETCH(QString, expected);
         DialogBench bench;
-        VelocityText& edited = selector == 2 ? bench.engine.doc.bassVelocity : bench.engine.doc.trebleVelocity;
-        VelocityText& other = selector == 2 ? bench.engine.doc.trebleVelocity : bench.engine.doc.bassVelocity;
-        if (dialog == "tempo") bench.engine.doc.bpm.set(stored.toStdString());
-        else edited.set(stored.toStdString());
+        VelocityText& edited =
+            selector == 2 ? bench.engine.doc.bassVelocity : bench.engine.doc.trebleVelocity;
+        VelocityText& other =
+            selector == 2 ? bench.engine.doc.trebleVelocity : bench.engine.doc.bassVelocity;
+        if (dialog == "tempo")
+            bench.engine.doc.bpm.set(stored.toStdString());
+        else
+            edited.set(stored.toStdString());
         ScrollValueDialog scroll(bench.context, KindNamed(dialog), selector);
         scroll.show();
-        for (int i = 0; i < lineSteps; ++i) scroll.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        for (int i = 0; i < lineSteps; ++i)
+            scroll.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         ClickControl(scroll, KindNamed(dialog).okId);
 
         QVERIFY(!scroll.isVisible());
@@ -185,7 +207,8 @@ private slots:
         const int periodBefore = bench.engine.playback.periodMs;
         ScrollValueDialog scroll(bench.context, kTempoScroll, 0);
         scroll.show();
-        for (int i = 0; i < 12; ++i) scroll.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        for (int i = 0; i < 12; ++i)
+            scroll.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(scroll.valueLabel()->text(), QString("240"));
         ClickControl(scroll, kTempoOk);
         QCOMPARE(Text(bench.engine.doc.bpm), QString("240"));

@@ -1,17 +1,19 @@
-// An engine for the harmony tests (nothing is played, so the timer is never armed) and small
-// helpers that turn the 8-bit note records into plain int arrays for the comparisons.
+// The records the harmony operations work on, and small helpers that turn the 8-bit note records
+// into plain int arrays for the comparisons.
 #pragma once
 
 #include <array>
 #include <ostream>
 
+#include "document/theme_document.h"
 #include "harmony/harmony_types.h"
-#include "playback/manual_timer.h"
-#include "shell/engine.h"
 
 struct HarmonyRig {
-    ManualTimer timer;
-    Engine engine{timer};
+    ThemeDocument doc;
+    PitchFrame frame;  // the frame of range note 60
+    KeyTables tables = {};
+    ResolvedSlots resolved = {};
+    VoicedSlots voiced = {};
 };
 
 using Four = std::array<int, 4>;

@@ -90,10 +90,10 @@ const TableCase kKeyZeroTables[kRelatedKeyCount] = {
 };
 // clang-format on
 
-void ExpectTables(const Engine& engine, const TableCase (&tables)[kRelatedKeyCount]) {
+void ExpectTables(const KeyTables& built, const TableCase (&tables)[kRelatedKeyCount]) {
     for (const TableCase& table : tables) {
         for (int d = 1; d <= 7; ++d) {
-            EXPECT_EQ(Notes(ChordFor(engine, table.related, d)), table.degrees[d - 1])
+            EXPECT_EQ(Notes(ChordFor(built, table.related, d)), table.degrees[d - 1])
                 << table.related << " degree " << d;
         }
     }
@@ -101,17 +101,18 @@ void ExpectTables(const Engine& engine, const TableCase (&tables)[kRelatedKeyCou
 
 TEST(BuildKeyTables, CMajorWithTheStartUpFrame) {
     HarmonyRig rig;
-    BuildKeyTables(rig.engine, 0);
-    ExpectTables(rig.engine, kKeyZeroTables);
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    ExpectTables(rig.tables, kKeyZeroTables);
 }
 
 TEST(BuildKeyTables, KeysOutsideTheTableBuildAsCMajor) {
     for (int key : {24, -1, 2147483647}) {
         HarmonyRig rig;
-        BuildKeyTables(rig.engine, 5);  // something else first, so a kept table would show
-        BuildKeyTables(rig.engine, key);
+        BuildKeyTables(rig.tables, rig.frame,
+                       5);  // something else first, so a kept table would show
+        BuildKeyTables(rig.tables, rig.frame, key);
         SCOPED_TRACE(key);
-        ExpectTables(rig.engine, kKeyZeroTables);
+        ExpectTables(rig.tables, kKeyZeroTables);
     }
 }
 
@@ -156,46 +157,46 @@ TEST(BuildKeyTables, SpellingDecidesWhereTheNotesFallInTheFrame) {
         SCOPED_TRACE(testing::Message() << "range " << c.rangeNote << " key " << c.key << " "
                                         << c.related << c.degree);
         HarmonyRig rig;
-        SetPitchFrame(rig.engine.frame, c.rangeNote);
-        BuildKeyTables(rig.engine, c.key);
-        EXPECT_EQ(Notes(ChordFor(rig.engine, c.related, c.degree)), c.chord);
+        SetPitchFrame(rig.frame, c.rangeNote);
+        BuildKeyTables(rig.tables, rig.frame, c.key);
+        EXPECT_EQ(Notes(ChordFor(rig.tables, c.related, c.degree)), c.chord);
     }
 }
 
 TEST(BuildKeyTables, ReadsTheFrameOfTheLastNaturalRangeNote) {
     HarmonyRig rig;
-    SetPitchFrame(rig.engine.frame, 61);  // a black key: the start-up frame stays
-    BuildKeyTables(rig.engine, 0);
-    ExpectTables(rig.engine, kKeyZeroTables);
+    SetPitchFrame(rig.frame, 61);  // a black key: the start-up frame stays
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    ExpectTables(rig.tables, kKeyZeroTables);
 
-    SetPitchFrame(rig.engine.frame, 69);
-    BuildKeyTables(rig.engine, 0);
-    SetPitchFrame(rig.engine.frame, 60);  // moving the frame alone does not touch built tables
-    EXPECT_EQ(Notes(ChordFor(rig.engine, O, 1)), (Four{72, 76, 79, 71}));
+    SetPitchFrame(rig.frame, 69);
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    SetPitchFrame(rig.frame, 60);  // moving the frame alone does not touch built tables
+    EXPECT_EQ(Notes(ChordFor(rig.tables, O, 1)), (Four{72, 76, 79, 71}));
 }
 
 TEST(BuildRelatedKeyTable, ReplacesOnlyItsOwnTable) {
     HarmonyRig rig;
-    BuildKeyTables(rig.engine, 0);
-    BuildRelatedKeyTable(rig.engine, D, 12,
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    BuildRelatedKeyTable(rig.tables, rig.frame, D, 12,
                          KeySpelling(12).kind);  // the dominant of A minor: E minor
-    EXPECT_EQ(Notes(ChordFor(rig.engine, D, 1)), (Four{64, 67, 71, 63}));
-    EXPECT_EQ(Notes(ChordFor(rig.engine, D, 5)), (Four{71, 63, 66, 69}));
-    EXPECT_EQ(Notes(ChordFor(rig.engine, O, 5)), (Four{67, 71, 62, 65}));
-    EXPECT_EQ(Notes(ChordFor(rig.engine, S, 1)), (Four{65, 69, 60, 64}));
+    EXPECT_EQ(Notes(ChordFor(rig.tables, D, 1)), (Four{64, 67, 71, 63}));
+    EXPECT_EQ(Notes(ChordFor(rig.tables, D, 5)), (Four{71, 63, 66, 69}));
+    EXPECT_EQ(Notes(ChordFor(rig.tables, O, 5)), (Four{67, 71, 62, 65}));
+    EXPECT_EQ(Notes(ChordFor(rig.tables, S, 1)), (Four{65, 69, 60, 64}));
 }
 
 TEST(ChordFor, DegreesOutsideOneToSevenHaveNoChord) {
     HarmonyRig rig;
-    BuildKeyTables(rig.engine, 0);
+    BuildKeyTables(rig.tables, rig.frame, 0);
     for (int degree : {0, 8, -1})
-        EXPECT_EQ(Notes(ChordFor(rig.engine, O, degree)), (Four{0, 0, 0, 0}));
+        EXPECT_EQ(Notes(ChordFor(rig.tables, O, degree)), (Four{0, 0, 0, 0}));
 }
 
 TEST(ChordFor, EveryTableIsZeroBeforeTheFirstBuild) {
     HarmonyRig rig;
     for (RelatedKey related : kRelatedOrder) {
-        EXPECT_EQ(Notes(ChordFor(rig.engine, related, 1)), (Four{0, 0, 0, 0})) << related;
+        EXPECT_EQ(Notes(ChordFor(rig.tables, related, 1)), (Four{0, 0, 0, 0})) << related;
     }
 }
 

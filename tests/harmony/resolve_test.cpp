@@ -22,8 +22,8 @@ struct SlotCase {
 constexpr int kOldBass = 99;
 constexpr int kOldInversion = 2;
 
-void ExpectResolved(const Engine& engine, int position, const SlotCase& c) {
-    const ResolvedSlot& slot = engine.resolved[position];
+void ExpectResolved(const ResolvedSlots& resolved, int position, const SlotCase& c) {
+    const ResolvedSlot& slot = resolved[position];
     EXPECT_EQ(Notes(slot), c.chord);
     EXPECT_EQ(slot.count, c.count);
     EXPECT_EQ(slot.bass, c.bass);
@@ -32,15 +32,15 @@ void ExpectResolved(const Engine& engine, int position, const SlotCase& c) {
 
 void RunCases(int key, int rangeNote, std::initializer_list<SlotCase> cases) {
     HarmonyRig rig;
-    SetPitchFrame(rig.engine.frame, rangeNote);
-    BuildKeyTables(rig.engine, key);
+    SetPitchFrame(rig.frame, rangeNote);
+    BuildKeyTables(rig.tables, rig.frame, key);
     for (const SlotCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "key " << key << " range " << rangeNote << " " << c.code);
-        rig.engine.resolved[5].bass = kOldBass;
-        rig.engine.resolved[5].inversion = kOldInversion;
-        ResolveSlot(rig.engine, 5, c.code);
-        ExpectResolved(rig.engine, 5, c);
+        rig.resolved[5].bass = kOldBass;
+        rig.resolved[5].inversion = kOldInversion;
+        ResolveSlot(rig.resolved, rig.tables, 5, c.code);
+        ExpectResolved(rig.resolved, 5, c);
     }
 }
 
@@ -104,69 +104,69 @@ TEST(ResolveSlot, MalformedCodes) {
 
 TEST(ResolveSlot, KeepsBassAndInversionFromTheSamePositionsLastResolution) {
     HarmonyRig rig;
-    BuildKeyTables(rig.engine, 0);
+    BuildKeyTables(rig.tables, rig.frame, 0);
     // After start-up a code without an inversion digit plays the bass of note 0.
-    ResolveSlot(rig.engine, 3, "O57");
-    ExpectResolved(rig.engine, 3, {"O57", {67, 71, 62, 65}, 4, 0, 0});
+    ResolveSlot(rig.resolved, rig.tables, 3, "O57");
+    ExpectResolved(rig.resolved, 3, {"O57", {67, 71, 62, 65}, 4, 0, 0});
 
-    ResolveSlot(rig.engine, 3, "O5/1");
-    ResolveSlot(rig.engine, 4, "O1/2");
-    ResolveSlot(rig.engine, 3, "O57");
-    ExpectResolved(rig.engine, 3, {"O57", {67, 71, 62, 65}, 4, 59, 1});
-    ResolveSlot(rig.engine, 3, "0");
-    ExpectResolved(rig.engine, 3, {"0", {0, 0, 0, 0}, 3, 59, 1});
-    ResolveSlot(rig.engine, 3, "R1");
-    ExpectResolved(rig.engine, 3, {"R1", {69, 60, 64, 68}, 3, 59, 1});
+    ResolveSlot(rig.resolved, rig.tables, 3, "O5/1");
+    ResolveSlot(rig.resolved, rig.tables, 4, "O1/2");
+    ResolveSlot(rig.resolved, rig.tables, 3, "O57");
+    ExpectResolved(rig.resolved, 3, {"O57", {67, 71, 62, 65}, 4, 59, 1});
+    ResolveSlot(rig.resolved, rig.tables, 3, "0");
+    ExpectResolved(rig.resolved, 3, {"0", {0, 0, 0, 0}, 3, 59, 1});
+    ResolveSlot(rig.resolved, rig.tables, 3, "R1");
+    ExpectResolved(rig.resolved, 3, {"R1", {69, 60, 64, 68}, 3, 59, 1});
     // The neighbour's values are its own.
-    ExpectResolved(rig.engine, 4, {"O1/2", {60, 64, 67, 71}, 3, 55, 2});
+    ExpectResolved(rig.resolved, 4, {"O1/2", {60, 64, 67, 71}, 3, 55, 2});
 }
 
 TEST(ResolveSlot, ANoteZeroRootCountsAsNoChord) {
     HarmonyRig rig;
-    SetPitchFrame(rig.engine.frame, 0);
-    BuildKeyTables(rig.engine, 0);
-    ResolveSlot(rig.engine, 0, "O1/0");
-    EXPECT_FALSE(HoldsChord(rig.engine.resolved[0]));
-    ResolveSlot(rig.engine, 0, "O5/0");
-    EXPECT_TRUE(HoldsChord(rig.engine.resolved[0]));
-    EXPECT_EQ(Notes(rig.engine.resolved[0]), (Four{7, 11, 2, 5}));
+    SetPitchFrame(rig.frame, 0);
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    ResolveSlot(rig.resolved, rig.tables, 0, "O1/0");
+    EXPECT_FALSE(HoldsChord(rig.resolved[0]));
+    ResolveSlot(rig.resolved, rig.tables, 0, "O5/0");
+    EXPECT_TRUE(HoldsChord(rig.resolved[0]));
+    EXPECT_EQ(Notes(rig.resolved[0]), (Four{7, 11, 2, 5}));
 }
 
 TEST(ResolveSlot, PositionsOutsideTheArrayAreIgnored) {
     HarmonyRig rig;
-    BuildKeyTables(rig.engine, 0);
-    ResolveSlot(rig.engine, 16, "O1/0");
-    ResolveSlot(rig.engine, -1, "O1/0");
-    for (const ResolvedSlot& slot : rig.engine.resolved) EXPECT_EQ(Notes(slot), (Four{0, 0, 0, 0}));
+    BuildKeyTables(rig.tables, rig.frame, 0);
+    ResolveSlot(rig.resolved, rig.tables, 16, "O1/0");
+    ResolveSlot(rig.resolved, rig.tables, -1, "O1/0");
+    for (const ResolvedSlot& slot : rig.resolved) EXPECT_EQ(Notes(slot), (Four{0, 0, 0, 0}));
 }
 
 TEST(ResolveProgression, ResolvesTheSixteenSlotsInPlayingOrderFromTheDocumentsKey) {
     HarmonyRig rig;
-    ThemeDocument& doc = rig.engine.doc;
+    ThemeDocument& doc = rig.doc;
     SetDocumentDefaults(doc);
     doc.key.set("12");
     doc.firstHalves[0].set("O1/0");    // position 0
     doc.secondHalves[0].set("O5/1");   // position 1
     doc.firstHalves[1].set("P1/0");    // position 2
     doc.secondHalves[7].set("O57/3");  // position 15
-    ResolveProgression(rig.engine);
+    ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
 
-    const ResolvedSlot* r = rig.engine.resolved;
-    ExpectResolved(rig.engine, 0, {"O1/0", {69, 60, 64, 68}, 3, 57, 0});
-    ExpectResolved(rig.engine, 1, {"O5/1", {64, 68, 71, 62}, 3, 56, 1});
-    ExpectResolved(rig.engine, 2, {"P1/0", {69, 61, 64, 68}, 3, 57, 0});
-    ExpectResolved(rig.engine, 15, {"O57/3", {64, 68, 71, 62}, 4, 50, 3});
+    const ResolvedSlots& r = rig.resolved;
+    ExpectResolved(rig.resolved, 0, {"O1/0", {69, 60, 64, 68}, 3, 57, 0});
+    ExpectResolved(rig.resolved, 1, {"O5/1", {64, 68, 71, 62}, 3, 56, 1});
+    ExpectResolved(rig.resolved, 2, {"P1/0", {69, 61, 64, 68}, 3, 57, 0});
+    ExpectResolved(rig.resolved, 15, {"O57/3", {64, 68, 71, 62}, 4, 50, 3});
     for (int p = 3; p < 15; ++p) EXPECT_FALSE(HoldsChord(r[p])) << p;
 
     // The same code in every position resolves alike; a slot set back to "0" falls silent.
     // (The dominant of A minor is E minor: its V is B, D sharp, F sharp, A.)
     for (int p = 0; p < kSlotCount; ++p) SlotText(doc, p).set("D5/2");
-    ResolveProgression(rig.engine);
+    ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
     for (int p = 0; p < kSlotCount; ++p) {
-        ExpectResolved(rig.engine, p, {"D5/2", {71, 63, 66, 69}, 3, 54, 2});
+        ExpectResolved(rig.resolved, p, {"D5/2", {71, 63, 66, 69}, 3, 54, 2});
     }
     SlotText(doc, 9).set("0");
-    ResolveProgression(rig.engine);
+    ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
     EXPECT_FALSE(HoldsChord(r[9]));
 }
 
@@ -174,12 +174,12 @@ TEST(ResolveProgression, AKeyTextOutsideTheTableResolvesAsCMajor) {
     for (const char* key : {"24", "-3", "abc", ""}) {
         SCOPED_TRACE(key);
         HarmonyRig rig;
-        SetDocumentDefaults(rig.engine.doc);
-        rig.engine.doc.key.set(key);
-        rig.engine.doc.firstHalves[0].set("R57/0");
-        ResolveProgression(rig.engine);
-        ExpectResolved(rig.engine, 0, {"R57/0", {64, 68, 71, 62}, 4, 52, 0});
-        EXPECT_EQ(rig.engine.doc.key.view(), key);  // the text stays as read
+        SetDocumentDefaults(rig.doc);
+        rig.doc.key.set(key);
+        rig.doc.firstHalves[0].set("R57/0");
+        ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
+        ExpectResolved(rig.resolved, 0, {"R57/0", {64, 68, 71, 62}, 4, 52, 0});
+        EXPECT_EQ(rig.doc.key.view(), key);  // the text stays as read
     }
 }
 

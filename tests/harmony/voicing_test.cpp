@@ -32,35 +32,31 @@ TEST(VoiceProgression, VoicesResolvedChordsAscendingFromTheirLowestVoice) {
         SCOPED_TRACE(testing::Message()
                      << "key " << c.key << " range " << c.rangeNote << " " << c.code);
         HarmonyRig rig;
-        SetDocumentDefaults(rig.engine.doc);
-        WriteNumber(rig.engine.doc.key, c.key);
-        rig.engine.doc.secondHalves[3].set(c.code);  // position 7
-        SetPitchFrame(rig.engine.frame, c.rangeNote);
-        ResolveProgression(rig.engine);
-        VoiceProgression(rig.engine);
-        EXPECT_EQ(Notes(rig.engine.voiced[7]), c.voiced);
+        SetDocumentDefaults(rig.doc);
+        WriteNumber(rig.doc.key, c.key);
+        rig.doc.secondHalves[3].set(c.code);  // position 7
+        SetPitchFrame(rig.frame, c.rangeNote);
+        ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
+        VoiceProgression(rig.voiced, rig.resolved);
+        EXPECT_EQ(Notes(rig.voiced[7]), c.voiced);
     }
 }
 
 TEST(VoiceProgression, TheInversionDoesNotChangeTheVoices) {
     HarmonyRig rig;
-    SetDocumentDefaults(rig.engine.doc);
+    SetDocumentDefaults(rig.doc);
     const char* codes[] = {"O57/0", "O57/1", "O57/2", "O57/3", "O57"};
-    for (int p = 0; p < 5; ++p) SlotText(rig.engine.doc, p).set(codes[p]);
-    ResolveProgression(rig.engine);
-    VoiceProgression(rig.engine);
-    for (int p = 0; p < 5; ++p)
-        EXPECT_EQ(Notes(rig.engine.voiced[p]), (Three{65, 71, 74})) << codes[p];
+    for (int p = 0; p < 5; ++p) SlotText(rig.doc, p).set(codes[p]);
+    ResolveProgression(rig.resolved, rig.tables, rig.frame, rig.doc);
+    VoiceProgression(rig.voiced, rig.resolved);
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(Notes(rig.voiced[p]), (Three{65, 71, 74})) << codes[p];
 }
 
-TEST(VoiceProgression, BeforeAnyResolutionEverySlotIsSilentAndThePatternIsStillBuilt) {
+TEST(VoiceProgression, BeforeAnyResolutionEverySlotIsSilent) {
     HarmonyRig rig;
-    SetDocumentDefaults(rig.engine.doc);  // meter 4 / 4, treble velocity 127
-    for (VoicedSlot& slot : rig.engine.voiced) slot = VoicedSlot{{1, 2, 3}};
-    VoiceProgression(rig.engine);
-    for (const VoicedSlot& slot : rig.engine.voiced) EXPECT_EQ(Notes(slot), (Three{0, 0, 0}));
-    EXPECT_EQ(rig.engine.pattern.steps, 8);
-    EXPECT_EQ(rig.engine.pattern.velocity[3], 87);
+    for (VoicedSlot& slot : rig.voiced) slot = VoicedSlot{{1, 2, 3}};
+    VoiceProgression(rig.voiced, rig.resolved);
+    for (const VoicedSlot& slot : rig.voiced) EXPECT_EQ(Notes(slot), (Three{0, 0, 0}));
 }
 
 // Slots set by hand, outside what the range dialog offers, to show the three passes and the
@@ -85,12 +81,12 @@ TEST(VoiceProgression, ThreePassesOfSignedEightBitLifts) {
     };
     for (const HandCase& c : cases) {
         HarmonyRig rig;
-        SetDocumentDefaults(rig.engine.doc);
-        ResolvedSlot& slot = rig.engine.resolved[0];
+        SetDocumentDefaults(rig.doc);
+        ResolvedSlot& slot = rig.resolved[0];
         for (int n = 0; n < 4; ++n) slot.chord[n] = static_cast<Note>(c.chord[n]);
         slot.count = static_cast<std::uint8_t>(c.count);
-        VoiceProgression(rig.engine);
-        EXPECT_EQ(Notes(rig.engine.voiced[0]), c.voiced)
+        VoiceProgression(rig.voiced, rig.resolved);
+        EXPECT_EQ(Notes(rig.voiced[0]), c.voiced)
             << c.chord[0] << " " << c.chord[1] << " " << c.chord[2] << " " << c.chord[3];
     }
 }

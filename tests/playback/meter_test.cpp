@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "shell/engine.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "midi/midi_out.h"
+#include "midi/recording_out.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/midi_out.h"
-#include "playback/recording_out.h"
-#include "shell/engine.h"
 
 // One message as the back end saw it; {0, 0, 0} marks a reset.
 struct Msg {
@@ -21,7 +21,8 @@ struct Msg {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Msg& m) {
-    return os << "{0x" << std::hex << m.status << std::dec << ", " << m.data1 << ", " << m.data2 << "}";
+    return os << "{0x" << std::hex << m.status << std::dec << ", " << m.data1 << ", " << m.data2
+              << "}";
 }
 
 inline constexpr Msg kResetMark{0, 0, 0};
@@ -43,8 +44,10 @@ inline Stream StillSounding(const Stream& stream) {
     for (const Msg& m : stream) {
         if ((m.status & 0xF0) != 0x90) continue;
         int& c = count[m.status & 0x0F][m.data1 & 0x7F];
-        if (m.data2 > 0) ++c;
-        else if (c > 0) --c;
+        if (m.data2 > 0)
+            ++c;
+        else if (c > 0)
+            --c;
     }
     Stream left;
     for (int ch = 0; ch < 16; ++ch) {

@@ -2,7 +2,7 @@
 // said otherwise), and two meter patterns, so the tick tests can set the tables directly.
 #pragma once
 
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 struct SlotNotes {
     ResolvedSlot resolved;
@@ -13,7 +13,7 @@ inline constexpr SlotNotes kO1_0{{{60, 64, 67, 71}, 3, 48, 0}, {{60, 64, 67}}}; 
 inline constexpr SlotNotes kO5_1{{{67, 71, 62, 65}, 3, 59, 1}, {{67, 71, 74}}};   // low note 59
 inline constexpr SlotNotes kO57_0{{{67, 71, 62, 65}, 4, 55, 0}, {{65, 71, 74}}};  // low note 53
 inline constexpr SlotNotes kO57_3{{{67, 71, 62, 65}, 4, 53, 3}, {{65, 71, 74}}};
-inline constexpr SlotNotes kP4_0{{{65, 68, 60, 63}, 3, 53, 0}, {{65, 68, 72}}};   // low note 53
+inline constexpr SlotNotes kP4_0{{{65, 68, 60, 63}, 3, 53, 0}, {{65, 68, 72}}};  // low note 53
 // O6/0 with the frame placed at range note 107: the highest voices the range dialog allows.
 inline constexpr SlotNotes kO6_0At107{{{117, 108, 112, 115}, 3, 105, 0}, {{117, 120, 124}}};
 // What ResolveProgression leaves in a slot coded "0".

@@ -1,7 +1,7 @@
 // Themes for the tests that run the whole rebuild (StartPlayback and the edits).
 #pragma once
 
-#include "shell/engine.h"
+#include "playback/engine.h"
 
 // C major, 4/4 at BPM 120 (block period 1000 ms, arpeggio step 250 ms), range note 60:
 // slot 0 O1/0 (chord 60 64 67 71, bass 48, voices 60 64 67, low note 48),

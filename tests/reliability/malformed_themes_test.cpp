@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "export/export_program.h"
+#include "midi/recording_out.h"
 #include "playback/control.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/recording_out.h"
-#include "shell/display_texts.h"
-#include "shell/engine.h"
+#include "playback/open_theme.h"
+#include "rules/display_texts.h"
 #include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 

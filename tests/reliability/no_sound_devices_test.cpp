@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "export/export_program.h"
+#include "midi/midi_out.h"
+#include "midi/port_out.h"
+#include "midi/synth_out.h"
 #include "playback/control.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/midi_out.h"
-#include "playback/port_out.h"
-#include "playback/synth_out.h"
 #include "reliability/child_process.h"
 #include "reliability/window_program.h"
-#include "shell/engine.h"
 
 namespace {
 

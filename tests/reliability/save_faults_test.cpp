@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "document/theme_document.h"
 #include "export/export_program.h"
 #include "reliability/child_process.h"
-#include "shell/theme_document.h"
 #include "themefile/theme_file.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "export/export_program.h"
-#include "playback/jack_server.h"
+#include "midi/jack_server.h"
 #include "reliability/window_program.h"
 
 namespace {

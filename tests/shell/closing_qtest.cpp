@@ -9,9 +9,9 @@
 #include <csignal>
 #include <map>
 
-#include "shell/fonts.h"
 #include "shell/signal_close.h"
 #include "shell_fixture.h"
+#include "widgets/fonts.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "playback/control.h"
 #include "playback/ticks.h"
-#include "shell/fonts.h"
 #include "shell_fixture.h"
+#include "widgets/fonts.h"
 
 namespace {
 

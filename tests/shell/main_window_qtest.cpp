@@ -11,10 +11,10 @@
 #include <QtTest>
 
 #include "harmony/harmony_types.h"
-#include "shell/cell_label.h"
-#include "shell/fonts.h"
 #include "shell/main_painting.h"
 #include "shell_fixture.h"
+#include "widgets/cell_label.h"
+#include "widgets/fonts.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_out.h"
+#include "midi/recording_out.h"
+#include "playback/engine.h"
 #include "playback/manual_timer.h"
-#include "playback/midi_out.h"
-#include "playback/recording_out.h"
-#include "shell/engine.h"
 #include "shell/main_window.h"
 #include "shell/shell_seams.h"
 

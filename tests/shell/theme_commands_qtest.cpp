@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/fonts.h"
 #include "shell_fixture.h"
+#include "widgets/fonts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/theme_document.h"
+#include "document/theme_document.h"
 
 inline ThemeDocument SampleTheme() {
     ThemeDocument doc;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "shell/theme_document.h"
+#include "document/theme_document.h"
 #include "themefile/sample_theme.h"
 #include "themefile/scratch_folder.h"
 #include "themefile/theme_file.h"

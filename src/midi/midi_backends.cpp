@@ -1,0 +1,16 @@
+#include "midi/midi_backends.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "midi/midi_out.h"
+#include "midi/port_out.h"
+#include "midi/synth_out.h"
+
+void OpenProgramMidiOutput(MidiOut& out) {
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    if (auto synth = MakeSynthBackend()) backends.push_back(std::move(synth));
+    if (auto port = MakePortBackend()) backends.push_back(std::move(port));
+    MidiOutOpen(out, std::move(backends));
+}

@@ -1,0 +1,130 @@
+#include "midi/midi_out.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kProgramChange = 0xC0;
+
+// Any thread. Moves a note by whole octaves into 0-127, so a strike and its release land on the
+// same key.
+int FoldNote(int note) {
+    long long n = note;
+    if (n < 0) n += ((-n + 11) / 12) * 12;
+    if (n > 127) n -= ((n - 127 + 11) / 12) * 12;
+    return static_cast<int>(n);
+}
+
+// Any thread.
+int Clamp7(int value) {
+    return std::clamp(value, 0, 127);
+}
+
+// Any thread, service lock held. Every back end gets the message; none may allocate.
+void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    for (const auto& backend : out.backends) backend->Send(status, data1, data2);
+}
+
+// Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
+// a release of a key that never sounded still goes out, it just has nothing to take back.
+void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
+    std::uint16_t& count = out.sounding[status & 0x0F][note];
+    if (velocity > 0) {
+        if (count < UINT16_MAX) ++count;
+    } else if (count > 0) {
+        --count;
+    }
+}
+
+// Any thread, service lock held. Releases every tracked note, as many times as it was struck.
+void ReleaseTracked(MidiOut& out) {
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < 128; ++note) {
+            std::uint16_t& count = out.sounding[channel][note];
+            for (; count > 0; --count) {
+                SendToBackends(out, static_cast<std::uint8_t>(kNoteOn | channel),
+                               static_cast<std::uint8_t>(note), 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Any thread.
+std::uint32_t ShortMessage(int status, int data1, int data2) {
+    const std::uint32_t statusByte = static_cast<std::uint32_t>(status) & 0xFF;
+    int first = Clamp7(data1);
+    int second = Clamp7(data2);
+    switch (statusByte & 0xF0) {
+        case kNoteOn:
+            first = FoldNote(data1);
+            break;
+        case kProgramChange:
+            second = 0;
+            break;
+        default:
+            break;
+    }
+    return statusByte | static_cast<std::uint32_t>(first) << 8 |
+           static_cast<std::uint32_t>(second) << 16;
+}
+
+// Window thread.
+void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends) {
+    std::lock_guard lock(out.mutex);
+    // A back end that could not be made (no port, no synthesizer) arrives as null: leave it out.
+    std::erase(backends, nullptr);
+    out.backends = std::move(backends);
+    std::fill(&out.sounding[0][0], &out.sounding[0][0] + 16 * 128, std::uint16_t{0});
+    out.open = true;
+}
+
+// Any thread.
+void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
+    // Bytes above 127 (a message packed by hand) go through the same fold and clamp as
+    // ShortMessage, so a back end never sees one.
+    const std::uint32_t packed =
+        ShortMessage(static_cast<int>(message & 0xFF), static_cast<int>((message >> 8) & 0xFF),
+                     static_cast<int>((message >> 16) & 0xFF));
+    const auto status = static_cast<std::uint8_t>(packed & 0xFF);
+    const auto data1 = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
+    const auto data2 = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
+    const std::uint8_t kind = status & 0xF0;
+    if (kind != kNoteOn && kind != kProgramChange) return;  // nothing else goes on the wire
+
+    std::lock_guard lock(out.mutex);
+    if (!out.open) return;
+    if (kind == kNoteOn) Track(out, status, data1, data2);
+    SendToBackends(out, status, data1, data2);
+}
+
+// Any thread.
+void MidiOutReset(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    if (!out.open) return;
+    ReleaseTracked(out);
+    for (const auto& backend : out.backends) backend->SilenceAll();
+}
+
+// Window thread.
+void MidiOutClose(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    if (!out.open) return;
+    // Normally the output was reset just before; anything struck since still gets its release,
+    // so an external synthesizer is not left holding a note.
+    ReleaseTracked(out);
+    out.backends.clear();
+    out.open = false;
+}
+
+// Any thread.
+void SendNoteOn(MidiOut& out, int channel, int note, int velocity) {
+    MidiOutShortMsg(out, ShortMessage(kNoteOn + ((channel - 1) & 0x0F), note, velocity));
+}
+
+// Any thread.
+void SendProgramChange(MidiOut& out, int channel, int program) {
+    MidiOutShortMsg(out, ShortMessage(kProgramChange + ((channel - 1) & 0x0F), program, 0));
+}

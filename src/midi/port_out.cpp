@@ -1,0 +1,90 @@
+// The MIDI port "Sorvanta" for external synthesizers and DAWs, through RtMidi.
+#include "midi/port_out.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "midi/port_out_api.h"
+#include "midi/synth_out_devices.h"
+
+namespace {
+
+constexpr const char* kPortName = "Sorvanta";
+
+// Any thread (under the service lock, or while opening). RtMidi would print its errors and, for
+// the worse ones, throw; with a callback it only reports them here.
+void NoteRtMidiError(RtMidiError::Type, const std::string&, void* failed) {
+    *static_cast<bool*>(failed) = true;
+}
+
+// Window thread. Whether this RtMidi was built with `api`; asking for one it lacks would make
+// it print a warning and fall back to another.
+bool Compiled(RtMidi::Api api) {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+class PortBackend final : public MidiBackend {
+  public:
+    // Window thread.
+    explicit PortBackend(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
+        out_->setErrorCallback(NoteRtMidiError, &failed_);
+    }
+
+    // Window thread. False when the port could not be made.
+    bool OpenPort() {
+        try {
+            out_->openVirtualPort(kPortName);
+        } catch (const RtMidiError&) {
+            return false;
+        }
+        return !failed_;
+    }
+
+    // Any thread (under the service lock). A program change has one data byte on the wire.
+    void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
+        const unsigned char message[3] = {status, data1, data2};
+        const std::size_t size = (status & 0xF0) == 0xC0 ? 2 : 3;
+        try {
+            out_->sendMessage(message, size);
+        } catch (const RtMidiError&) {
+            // A port that went away: the message is lost, the program goes on.
+        }
+    }
+
+    // The service has already released every note it struck; nothing but note-ons and program
+    // changes goes on the wire, so there is nothing more to send here.
+
+  private:
+    std::unique_ptr<RtMidiOut> out_;
+    bool failed_ = false;  // set by RtMidi's error callback
+};
+
+}  // namespace
+
+// Window thread.
+std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
+    QuietSoundLibraries();
+    const RtMidi::Api rtApi = api == PortApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+    if (!Compiled(rtApi)) return nullptr;
+    // Look before opening: RtMidi reports a missing sequencer or server on stderr itself.
+    if (api == PortApi::kAlsaSequencer && !AlsaSequencerAvailable()) return nullptr;
+    if (api == PortApi::kJack && !JackServerRunning()) return nullptr;
+    try {
+        auto backend = std::make_unique<PortBackend>(std::make_unique<RtMidiOut>(rtApi, kPortName));
+        if (!backend->OpenPort()) return nullptr;
+        return backend;
+    } catch (const std::exception&) {  // RtMidi's errors, or no memory
+        return nullptr;
+    }
+}
+
+// Window thread. The ALSA sequencer where the kernel offers it, otherwise JACK.
+std::unique_ptr<MidiBackend> MakePortBackend() {
+    if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer)) return alsa;
+    return MakePortBackendOn(PortApi::kJack);
+}

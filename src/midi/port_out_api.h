@@ -1,0 +1,13 @@
+// The MIDI port on one chosen API, so that each can be opened on its own (the tests of the JACK
+// path run where the ALSA sequencer may also be present).
+#pragma once
+
+#include <memory>
+
+#include "midi/midi_out.h"
+
+enum class PortApi { kAlsaSequencer, kJack };
+
+// Window thread. The virtual output port "Sorvanta" on `api` only; null (and no error) when that
+// API offers no port here: no /dev/snd/seq, or no JACK server running (none is started).
+std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api);

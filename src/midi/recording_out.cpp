@@ -1,0 +1,50 @@
+#include "midi/recording_out.h"
+
+#include <ctime>
+
+namespace {
+
+// Room for hours of playback at the busiest tick, so that recording does not allocate while
+// the ticks run.
+constexpr std::size_t kReservedMessages = 1 << 18;
+
+// Any thread.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+class RecordingBackend final : public MidiBackend {
+  public:
+    // Window thread.
+    explicit RecordingBackend(Recording& recording) : recording_(recording) {
+        std::lock_guard lock(recording_.mutex);
+        recording_.messages.reserve(recording_.messages.size() + kReservedMessages);
+    }
+
+    // Any thread (under the service lock).
+    void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
+        Append(status, data1, data2);
+    }
+
+    // Any thread (under the service lock). The releases of the reset were recorded before this.
+    void SilenceAll() override { Append(0, 0, 0); }
+
+  private:
+    // Any thread (under the service lock).
+    void Append(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        const std::int64_t timeNs = MonotonicNs();
+        std::lock_guard lock(recording_.mutex);
+        recording_.messages.push_back(RecordedMessage{timeNs, status, data1, data2});
+    }
+
+    Recording& recording_;
+};
+
+}  // namespace
+
+// Window thread.
+std::unique_ptr<MidiBackend> MakeRecordingBackend(Recording& recording) {
+    return std::make_unique<RecordingBackend>(recording);
+}

@@ -1,0 +1,27 @@
+// The built-in synthesizer (FluidSynth with a General MIDI SoundFont).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "midi/midi_out.h"
+
+// The first General MIDI SoundFont found in the usual Debian places, or an empty text.
+std::string FindGeneralMidiSoundFont();
+
+// Window thread. The live synthesizer back end: the SoundFont loads on a thread of its own, so
+// this returns at once; program changes sent before it is ready take effect when it is. With no
+// audio device or no SoundFont it stays silent and says which on one stderr line.
+std::unique_ptr<MidiBackend> MakeSynthBackend();
+
+// Offline rendering for the export tool: the same synthesizer and settings, no audio driver.
+class OfflineSynth {
+  public:
+    virtual ~OfflineSynth() = default;
+    virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
+    // Renders `frames` frames of 44.1 kHz interleaved stereo 16-bit samples.
+    virtual void Render(int frames, std::int16_t* interleaved) = 0;
+};
+// Null with `error` set when no SoundFont is found or the synthesizer cannot be made.
+std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error);

@@ -1,0 +1,60 @@
+// The built-in synthesizer without an audio device, for rendering a stream to a file.
+#include <fluidsynth.h>
+
+#include "midi/synth_out.h"
+#include "midi/synth_out_settings.h"
+
+namespace {
+
+class FluidOfflineSynth final : public OfflineSynth {
+  public:
+    // The rendering thread, as everything below: the offline synthesizer has one user.
+    FluidOfflineSynth(fluid_settings_t* settings, fluid_synth_t* synth)
+        : settings_(settings), synth_(synth) {}
+    ~FluidOfflineSynth() override {
+        delete_fluid_synth(synth_);
+        delete_fluid_settings(settings_);
+    }
+    FluidOfflineSynth(const FluidOfflineSynth&) = delete;
+    FluidOfflineSynth& operator=(const FluidOfflineSynth&) = delete;
+
+    // The rendering thread.
+    void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
+        PlayOnSynth(synth_, status, data1, data2);
+    }
+
+    // The rendering thread.
+    void Render(int frames, std::int16_t* interleaved) override {
+        if (frames <= 0) return;
+        fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+    }
+
+  private:
+    fluid_settings_t* settings_;
+    fluid_synth_t* synth_;
+};
+
+}  // namespace
+
+// Any thread. The SoundFont loads before this returns.
+std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error) {
+    const std::string font = FindGeneralMidiSoundFont();
+    if (font.empty()) {
+        if (error) *error = "no General MIDI SoundFont found (install fluid-soundfont-gm)";
+        return nullptr;
+    }
+    fluid_settings_t* settings = NewSynthSettings();
+    fluid_synth_t* synth = settings ? new_fluid_synth(settings) : nullptr;
+    if (synth == nullptr) {
+        if (settings) delete_fluid_settings(settings);
+        if (error) *error = "the synthesizer could not be created";
+        return nullptr;
+    }
+    if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        if (error) *error = "cannot load the SoundFont " + font;
+        return nullptr;
+    }
+    return std::make_unique<FluidOfflineSynth>(settings, synth);
+}

@@ -1,0 +1,61 @@
+#include "midi/synth_out_settings.h"
+
+#include <initializer_list>
+
+namespace {
+
+// Output level, measured offline with the GM SoundFont: a block chord of four notes and the bass
+// at velocity 127 on the piano (the default instrument) peaks at -13.7 dBFS with FluidSynth's
+// default of 0.2 and at -6.1 dBFS with 0.48, a whole progression of them at -6.0 dBFS. The same
+// chord peaks at -3 dBFS on the median instrument; 28 of the 128 (mostly synth leads, pads and
+// effects, 10 of which clip even at 0.2) reach full scale.
+constexpr double kSynthGain = 0.48;
+
+// About 10 ms of audio per period at 44.1 kHz, in FluidSynth's 64-frame blocks. PulseAudio takes
+// the period size as its latency request; ALSA gets two such periods.
+constexpr int kPeriodFrames = 448;
+constexpr int kPeriods = 2;
+
+// Any thread.
+void DropFluidMessage(int, const char*, void*) {}
+
+}  // namespace
+
+// Any thread.
+fluid_settings_t* NewSynthSettings() {
+    // Errors too: every failure that matters is summed up by the synthesizer in one line.
+    for (const int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+        fluid_set_log_function(level, DropFluidMessage, nullptr);
+    }
+    fluid_settings_t* settings = new_fluid_settings();
+    if (settings == nullptr) return nullptr;
+    fluid_settings_setnum(settings, "synth.sample-rate", kSynthSampleRate);
+    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    // Only the instruments in use keep their samples in memory.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+    fluid_settings_setint(settings, "audio.periods", kPeriods);
+    fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta");
+    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    return settings;
+}
+
+// Any thread, one caller at a time.
+void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
+                 std::uint8_t data2) {
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+        case 0x90:
+            if (data2 == 0) {
+                fluid_synth_noteoff(synth, channel, data1);
+            } else {
+                fluid_synth_noteon(synth, channel, data1, data2);
+            }
+            break;
+        case 0xC0:
+            fluid_synth_program_change(synth, channel, data1);
+            break;
+        default:
+            break;
+    }
+}

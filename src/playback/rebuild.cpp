@@ -1,0 +1,15 @@
+#include "playback/rebuild.h"
+
+#include "harmony/resolve.h"
+#include "harmony/voicing.h"
+#include "playback/engine.h"
+#include "playback/meter.h"
+
+void ResolveEngineProgression(Engine& engine) {
+    ResolveProgression(engine.resolved, engine.tables, engine.frame, engine.doc);
+}
+
+void VoiceEngineProgression(Engine& engine) {
+    VoiceProgression(engine.voiced, engine.resolved);
+    BuildMeterPattern(engine);
+}

@@ -1,0 +1,163 @@
+// The MIDI port on JACK for real: a JACK server of the test's own on the dummy driver, a JACK
+// MIDI client listening to the port "Sorvanta", and the bytes that reach it.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/jack_server.h"
+#include "midi/midi_out.h"
+#include "midi/port_out_api.h"
+
+namespace {
+
+using Bytes = std::vector<int>;
+
+// A JACK client with one MIDI input; its process callback keeps every event it is handed.
+class MidiListener {
+  public:
+    static constexpr int kCapacity = 4096;  // room for the knocks of a slow connection too
+
+    // Empty when it listens to `source`, otherwise why not.
+    std::string Open(const char* source) {
+        jack_status_t status{};
+        client_ = jack_client_open("sorvanta-test-listener", JackNoStartServer, &status);
+        if (client_ == nullptr) return "cannot open the listening JACK client";
+        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (port_ == nullptr) return "cannot register the MIDI input";
+        jack_set_process_callback(client_, Process, this);
+        if (jack_activate(client_) != 0) return "cannot activate the listening client";
+        if (jack_port_by_name(client_, source) == nullptr) return std::string("no port ") + source;
+        if (jack_connect(client_, source, jack_port_name(port_)) != 0) {
+            return std::string("cannot connect ") + source;
+        }
+        return {};
+    }
+
+    ~MidiListener() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+
+    int count() const { return count_.load(std::memory_order_acquire); }
+
+    // Waits until `n` messages after the first `skip` came in (or 5 s passed); returns them.
+    std::vector<Bytes> WaitFor(int n, int skip) {
+        for (int i = 0; i < 2000 && count() < skip + n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<Bytes> got;
+        const int count = this->count();
+        for (int i = skip; i < count; ++i) {
+            got.emplace_back(messages_[i].begin(), messages_[i].begin() + sizes_[i]);
+        }
+        return got;
+    }
+
+  private:
+    // JACK's process thread.
+    static int Process(jack_nframes_t frames, void* self) {
+        auto& listener = *static_cast<MidiListener*>(self);
+        void* buffer = jack_port_get_buffer(listener.port_, frames);
+        const jack_nframes_t events = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t e = 0; e < events; ++e) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, e) != 0) continue;
+            const int n = listener.count_.load(std::memory_order_relaxed);
+            if (n >= kCapacity) break;
+            const std::size_t size = std::min<std::size_t>(event.size, 4);
+            for (std::size_t b = 0; b < size; ++b) listener.messages_[n][b] = event.buffer[b];
+            listener.sizes_[n] = size;
+            listener.count_.store(n + 1, std::memory_order_release);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    std::array<std::array<int, 4>, kCapacity> messages_{};
+    std::array<std::size_t, kCapacity> sizes_{};
+    std::atomic<int> count_{0};
+};
+
+// No server of that name runs: no port, not a word on stderr, and no server started on the way.
+TEST(PortOnJack, WithoutAServerThereIsNoPortAndNoServerIsStarted) {
+    setenv("JACK_DEFAULT_SERVER", UniqueServerName("absent").c_str(), 1);
+    testing::internal::CaptureStderr();
+    const auto port = MakePortBackendOn(PortApi::kJack);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(ServerAnswers());
+}
+
+// Through the MIDI output service to a JACK client, as an external synthesizer would hear it:
+// every message whole (a program change has one data byte), in the order sent, a reset as the
+// releases of what still sounds.
+TEST(PortOnJack, MessagesArriveWholeAndInOrder) {
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer the JACK graph of this test sometimes stops for good right after the
+    // listener connects: both clients' process threads wait for their next cycle while the server
+    // still counts the port's client as running, a wake-up lost inside the uninstrumented client
+    // library. The normal and AddressSanitizer runs keep the test; the MIDI output's own locking
+    // is checked under ThreadSanitizer with the recording back end.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
+    JackServer server;
+    const std::string failure = server.Start("port");
+    ASSERT_EQ(failure, "") << "the JACK test needs jackd (package jackd2)";
+
+    MidiOut out;
+    {
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(MakePortBackendOn(PortApi::kJack));
+        ASSERT_NE(backends.front(), nullptr) << "no JACK port although the server runs";
+        MidiOutOpen(out, std::move(backends));
+    }
+    MidiListener listener;
+    ASSERT_EQ(listener.Open("Sorvanta:Sorvanta"), "");
+    // A new connection takes effect at the start of some coming cycle: knock until the listener
+    // hears, let the last knocks come in, and look only at what follows.
+    for (int i = 0; i < 250 && listener.count() == 0; ++i) {
+        SendProgramChange(out, 16, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(listener.count(), 0) << "nothing reached the listener";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int knocks = listener.count();
+
+    std::vector<Bytes> expected = {
+        {0xC0, 5},       {0xC1, 32},    {0x91, 48, 127}, {0x90, 60, 100},
+        {0x90, 64, 100}, {0x90, 60, 0}, {0xC3, 127},
+    };
+    SendProgramChange(out, 1, 5);
+    SendProgramChange(out, 2, 32);
+    SendNoteOn(out, 2, 48, 127);
+    SendNoteOn(out, 1, 60, 100);
+    SendNoteOn(out, 1, 64, 100);
+    SendNoteOn(out, 1, 60, 0);
+    SendProgramChange(out, 4, 127);
+    // A tick's worth of notes in one go, from a second thread, as the timer sends them.
+    std::thread tick([&out] {
+        for (int note = 70; note < 80; ++note) SendNoteOn(out, 1, note, 90);
+    });
+    tick.join();
+    for (int note = 70; note < 80; ++note) expected.push_back({0x90, note, 90});
+    MidiOutReset(out);  // releases what still sounds: bass 48, note 64, the ten notes
+    expected.push_back({0x90, 64, 0});
+    for (int note = 70; note < 80; ++note) expected.push_back({0x90, note, 0});
+    expected.push_back({0x91, 48, 0});
+
+    EXPECT_EQ(listener.WaitFor(static_cast<int>(expected.size()), knocks), expected)
+        << "jackd said: " << server.Log();
+    MidiOutClose(out);
+}
+
+}  // namespace

@@ -13,5 +13,8 @@ KeySpellingResult RelatedKeySpelling(RelatedKey related, int key);
 void BuildKeyTables(Engine& engine, int key);
 // Window thread. Replaces one related key's table; `mainKind` is the main key's signature kind.
 void BuildRelatedKeyTable(Engine& engine, RelatedKey related, int key, SignatureKind mainKind);
+// Any thread. The chord on degree 1-7 of the key so spelled, from the frame's letters: root,
+// third, fifth and seventh are every other scale letter from the degree's own.
+DegreeChord BuildDegreeChord(const PitchFrame& frame, KeySpellingResult spelling, int degree);
 // Degree 1-7.
 DegreeChord ChordFor(const Engine& engine, RelatedKey related, int degree);

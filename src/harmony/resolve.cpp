@@ -13,16 +13,9 @@ Note OctaveBelow(Note note) {
 
 }  // namespace
 
-// Window thread.
-void ResolveSlot(Engine& engine, int position, std::string_view code) {
-    if (position < 0 || position >= kSlotCount) return;
-    ResolvedSlot& slot = engine.resolved[position];
-    const ChordCodeReading reading = ReadChordCode(code);
-
-    DegreeChord chord;
-    if (reading.prefix.recognised && reading.degree >= '1' && reading.degree <= '7') {
-        chord = ChordFor(engine, reading.prefix.related, reading.degree - '0');
-    }
+// Any thread.
+void ApplyCodeReading(const ChordCodeReading& reading, const DegreeChord& chord,
+                      ResolvedSlot& slot) {
     for (int n = 0; n < 4; ++n) slot.chord[n] = chord.note[n];
     slot.count = reading.seventh ? 4 : 3;
 
@@ -48,6 +41,17 @@ void ResolveSlot(Engine& engine, int position, std::string_view code) {
         default:
             break;
     }
+}
+
+// Window thread.
+void ResolveSlot(Engine& engine, int position, std::string_view code) {
+    if (position < 0 || position >= kSlotCount) return;
+    const ChordCodeReading reading = ReadChordCode(code);
+    DegreeChord chord;
+    if (reading.prefix.recognised && reading.degree >= '1' && reading.degree <= '7') {
+        chord = ChordFor(engine, reading.prefix.related, reading.degree - '0');
+    }
+    ApplyCodeReading(reading, chord, engine.resolved[position]);
 }
 
 // Window thread.

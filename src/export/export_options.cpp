@@ -116,9 +116,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return true;
     }
     if (files.size() != 2) {
-        error = files.size() < 2
-                    ? "expected a theme file and an output file (.mid or .wav), or --events"
-                    : "too many file names";
+        error = files.size() < 2 ? "expected a theme file and an output file (.mid or .wav), or --events"
+                                 : "too many file names";
         return false;
     }
     options.themePath = files[0];
@@ -141,8 +140,7 @@ std::string ExportUsage() {
            "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.wav\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
-           "Plays THEME.txt as the window program does, in virtual time, and writes what it "
-           "sends.\n"
+           "Plays THEME.txt as the window program does, in virtual time, and writes what it sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"

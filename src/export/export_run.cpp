@@ -87,10 +87,8 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
         return Fail(err, error);
     }
     if (grid.tempoClamped) {
-        std::fprintf(err,
-                     "sorvanta-export: warning: the tempo is slower than a MIDI file can state; "
-                     "'%s' plays at its slowest\n",
-                     options.outputPath.c_str());
+        std::fprintf(err, "sorvanta-export: warning: the tempo is slower than a MIDI file can state; "
+                          "'%s' plays at its slowest\n", options.outputPath.c_str());
     }
     return 0;
 }
@@ -100,8 +98,7 @@ int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE*
     std::string error;
     std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
     if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error))
-        return Fail(err, error);
+    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error)) return Fail(err, error);
     return 0;
 }
 
@@ -123,8 +120,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
 
     if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
     VirtualPlayback run;
-    if (!LoadTheme(run, options.themePath))
-        return Fail(err, "cannot read theme '" + options.themePath + "'");
+    if (!LoadTheme(run, options.themePath)) return Fail(err, "cannot read theme '" + options.themePath + "'");
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);
@@ -134,8 +130,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
 
     if (options.action == ExportAction::Events) {
-        if (!WriteEventLines(run, options.loops, out))
-            return Fail(err, "cannot write to standard output");
+        if (!WriteEventLines(run, options.loops, out)) return Fail(err, "cannot write to standard output");
         return 0;
     }
     if (TickPeriodMs(run) < 1) {

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <vector>
 
-#include "dialogs/dialog_template.h"
+#include "rules/dialog_template.h"
 #include "rules/dialog_units_rules.h"
 
 class QAbstractButton;

@@ -47,6 +47,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                         std::string& error) {
     options = ExportOptions{};
     bool events = false;
+    bool chords = false;
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
@@ -64,6 +65,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             version = true;
         } else if (arg == "--events") {
             events = true;
+        } else if (arg == "--chords") {
+            chords = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -97,19 +100,25 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::Version;
         return true;
     }
-    if (events) {
+    if (events && chords) {
+        error = "--events and --chords exclude each other";
+        return false;
+    }
+    if (events || chords) {
+        const std::string option = events ? "--events" : "--chords";
         if (files.size() != 1) {
-            error = files.empty() ? "--events needs a theme file"
-                                  : "--events takes one theme file and no output file";
+            error = files.empty() ? option + " needs a theme file"
+                                  : option + " takes one theme file and no output file";
             return false;
         }
-        options.action = ExportAction::Events;
+        options.action = events ? ExportAction::Events : ExportAction::Chords;
         options.themePath = files[0];
         return true;
     }
     if (files.size() != 2) {
-        error = files.size() < 2 ? "expected a theme file and an output file (.mid or .wav), or --events"
-                                 : "too many file names";
+        error = files.size() < 2
+                    ? "expected a theme file and an output file (.mid or .wav), or --events"
+                    : "too many file names";
         return false;
     }
     options.themePath = files[0];
@@ -130,9 +139,12 @@ std::string ExportUsage() {
     return "usage: sorvanta-export [--block | --arpeggio] [--loops N] --events THEME.txt\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.mid\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.wav\n"
+           "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
-           "Plays THEME.txt as the window program does, in virtual time, and writes what it sends.\n"
+           "Plays THEME.txt as the window program does, in virtual time, and writes what it "
+           "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
+           "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots (default 1)\n"

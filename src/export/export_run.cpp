@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/theme_document.h"
+#include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/midi_export.h"
@@ -124,6 +125,12 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
+    if (options.action == ExportAction::Chords) {
+        // Play resolves the theme and places the frame; the names need nothing else.
+        StartVirtualPlayback(run, false);
+        if (!WriteChordLines(run.engine, out)) return Fail(err, "cannot write to standard output");
+        return 0;
+    }
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
 
     if (options.action == ExportAction::Events) {

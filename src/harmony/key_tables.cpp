@@ -88,18 +88,20 @@ void BuildRelatedKeyTable(KeyTables& tables, const PitchFrame& frame, RelatedKey
         mainKind = KeySpelling(0).kind;
     }
     const KeySpellingResult spelling = SpellRelated(related, key, mainKind);
-    const int tonic = TonicLetter(spelling.kind);
     ChordTable table;
-    for (int d = 0; d < 7; ++d) {
-        DegreeChord& chord = table.degree[d];
-        // Root, third, fifth and seventh are every other scale letter from the degree's own.
-        for (int n = 0; n < 4; ++n) {
-            chord.note[n] = frame.note[(tonic + d + 2 * n) % kLetterCount];
-        }
-        ApplySignature(frame, chord, spelling.kind);
-        for (Note& note : chord.note) note = static_cast<Note>(note + spelling.shift);
-    }
+    for (int d = 0; d < 7; ++d) table.degree[d] = BuildDegreeChord(frame, spelling, d + 1);
     tables[static_cast<int>(related)] = table;
+}
+
+DegreeChord BuildDegreeChord(const PitchFrame& frame, KeySpellingResult spelling, int degree) {
+    const int tonic = TonicLetter(spelling.kind);
+    DegreeChord chord;
+    for (int n = 0; n < 4; ++n) {
+        chord.note[n] = frame.note[(tonic + degree - 1 + 2 * n) % kLetterCount];
+    }
+    ApplySignature(frame, chord, spelling.kind);
+    for (Note& note : chord.note) note = static_cast<Note>(note + spelling.shift);
+    return chord;
 }
 
 // A degree outside 1-7 gives no chord (four zeros).

@@ -12,5 +12,8 @@ void BuildKeyTables(KeyTables& tables, const PitchFrame& frame, int key);
 // Replaces one related key's table; `mainKind` is the main key's signature kind.
 void BuildRelatedKeyTable(KeyTables& tables, const PitchFrame& frame, RelatedKey related, int key,
                           SignatureKind mainKind);
+// The chord on degree 1-7 of the key so spelled, from the frame's letters: root, third, fifth and
+// seventh are every other scale letter from the degree's own.
+DegreeChord BuildDegreeChord(const PitchFrame& frame, KeySpellingResult spelling, int degree);
 // Degree 1-7.
 DegreeChord ChordFor(const KeyTables& tables, RelatedKey related, int degree);

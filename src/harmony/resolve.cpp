@@ -12,16 +12,8 @@ Note OctaveBelow(Note note) {
 
 }  // namespace
 
-void ResolveSlot(ResolvedSlots& slots, const KeyTables& tables, int position,
-                 std::string_view code) {
-    if (position < 0 || position >= kSlotCount) return;
-    ResolvedSlot& slot = slots[position];
-    const ChordCodeReading reading = ReadChordCode(code);
-
-    DegreeChord chord;
-    if (reading.prefix.recognised && reading.degree >= '1' && reading.degree <= '7') {
-        chord = ChordFor(tables, reading.prefix.related, reading.degree - '0');
-    }
+void ApplyCodeReading(const ChordCodeReading& reading, const DegreeChord& chord,
+                      ResolvedSlot& slot) {
     for (int n = 0; n < 4; ++n) slot.chord[n] = chord.note[n];
     slot.count = reading.seventh ? 4 : 3;
 
@@ -47,6 +39,17 @@ void ResolveSlot(ResolvedSlots& slots, const KeyTables& tables, int position,
         default:
             break;
     }
+}
+
+void ResolveSlot(ResolvedSlots& slots, const KeyTables& tables, int position,
+                 std::string_view code) {
+    if (position < 0 || position >= kSlotCount) return;
+    const ChordCodeReading reading = ReadChordCode(code);
+    DegreeChord chord;
+    if (reading.prefix.recognised && reading.degree >= '1' && reading.degree <= '7') {
+        chord = ChordFor(tables, reading.prefix.related, reading.degree - '0');
+    }
+    ApplyCodeReading(reading, chord, slots[position]);
 }
 
 void ResolveProgression(ResolvedSlots& slots, KeyTables& tables, const PitchFrame& frame,

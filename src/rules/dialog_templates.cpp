@@ -1,6 +1,6 @@
-#include "dialogs/dialog_template.h"
-
 #include <array>
+
+#include "rules/dialog_template.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ constexpr DialogControl Group(int id, const char* text, int x, int y, int w, int
     return {DialogControlKind::GroupBox, id, text, x, y, w, h, false, false, false};
 }
 constexpr DialogControl Radio(int id, const char* text, int x, int y, int w, int h,
-                            bool startsGroup = false) {
+                              bool startsGroup = false) {
     return {DialogControlKind::Radio, id, text, x, y, w, h, startsGroup, false, false};
 }
 constexpr DialogControl Button(int id, const char* text, int x, int y, bool isDefault = false) {
@@ -61,51 +61,30 @@ constexpr DialogControl kChordControls[] = {
 };
 
 constexpr DialogControl kKeyControls[] = {
-    Group(1470, "長調", 19, 14, 55, 200),
-    Radio(1443, "ハ", 24, 29, 40, 10, true),
-    Radio(1444, "ト", 24, 44, 40, 10),
-    Radio(1445, "ニ", 24, 59, 40, 10),
-    Radio(1446, "イ", 24, 74, 40, 10),
-    Radio(1447, "ホ", 24, 89, 40, 10),
-    Radio(1448, "ロ", 24, 104, 40, 10),
-    Radio(1456, "ヘ", 24, 194, 40, 10),
-    Button(1437, "Cancel", 89, 219),
-    Button(1436, "OK", 30, 219),
-    Radio(1457, "嬰ヘ", 24, 119, 40, 10),
-    Radio(1450, "嬰ハ", 24, 134, 40, 10),
-    Radio(1451, "変イ", 24, 149, 40, 10),
-    Radio(1452, "変ホ", 24, 164, 40, 10),
-    Radio(1453, "変ロ", 24, 179, 40, 10),
-    Group(1471, "短調", 84, 14, 55, 200),
-    Radio(1458, "イ", 89, 29, 40, 10),
-    Radio(1459, "ホ", 89, 44, 40, 10),
-    Radio(1460, "ロ", 89, 59, 40, 10),
-    Radio(1461, "嬰ヘ", 89, 74, 40, 10),
-    Radio(1462, "嬰ハ", 89, 89, 40, 10),
-    Radio(1463, "嬰ト", 89, 104, 40, 10),
-    Radio(1464, "嬰ニ", 89, 119, 40, 10),
-    Radio(1465, "嬰イ", 89, 134, 40, 10),
-    Radio(1466, "ヘ", 89, 149, 40, 10),
-    Radio(1467, "ハ", 89, 164, 40, 10),
-    Radio(1468, "ト", 89, 179, 40, 10),
-    Radio(1469, "ニ", 89, 194, 40, 10),
+    Group(1470, "長調", 19, 14, 55, 200), Radio(1443, "ハ", 24, 29, 40, 10, true),
+    Radio(1444, "ト", 24, 44, 40, 10),    Radio(1445, "ニ", 24, 59, 40, 10),
+    Radio(1446, "イ", 24, 74, 40, 10),    Radio(1447, "ホ", 24, 89, 40, 10),
+    Radio(1448, "ロ", 24, 104, 40, 10),   Radio(1456, "ヘ", 24, 194, 40, 10),
+    Button(1437, "Cancel", 89, 219),      Button(1436, "OK", 30, 219),
+    Radio(1457, "嬰ヘ", 24, 119, 40, 10), Radio(1450, "嬰ハ", 24, 134, 40, 10),
+    Radio(1451, "変イ", 24, 149, 40, 10), Radio(1452, "変ホ", 24, 164, 40, 10),
+    Radio(1453, "変ロ", 24, 179, 40, 10), Group(1471, "短調", 84, 14, 55, 200),
+    Radio(1458, "イ", 89, 29, 40, 10),    Radio(1459, "ホ", 89, 44, 40, 10),
+    Radio(1460, "ロ", 89, 59, 40, 10),    Radio(1461, "嬰ヘ", 89, 74, 40, 10),
+    Radio(1462, "嬰ハ", 89, 89, 40, 10),  Radio(1463, "嬰ト", 89, 104, 40, 10),
+    Radio(1464, "嬰ニ", 89, 119, 40, 10), Radio(1465, "嬰イ", 89, 134, 40, 10),
+    Radio(1466, "ヘ", 89, 149, 40, 10),   Radio(1467, "ハ", 89, 164, 40, 10),
+    Radio(1468, "ト", 89, 179, 40, 10),   Radio(1469, "ニ", 89, 194, 40, 10),
 };
 
 constexpr DialogControl kMeterControls[] = {
-    Button(1516, "OK", 83, 177, true),
-    Button(1517, "Cancel", 138, 177),
-    Group(1513, "2拍子", 19, 18, 53, 145),
-    Group(1514, "3拍子", 77, 18, 53, 145),
-    Group(1515, "4拍子", 135, 18, 53, 145),
-    Radio(1503, "2 / 2", 24, 32, 38, 10, true),
-    Radio(1504, "2 / 4", 24, 47, 38, 10),
-    Radio(1506, "6 / 8", 24, 92, 38, 10),
-    Radio(1505, "6 / 4", 24, 107, 38, 10),
-    Radio(1507, "3 / 2", 82, 32, 38, 10),
-    Radio(1508, "3 / 4", 82, 47, 38, 10),
-    Radio(1509, "3 / 8", 82, 62, 38, 10),
-    Radio(1510, "9 / 8", 82, 92, 38, 10),
-    Radio(1511, "4 / 4", 140, 32, 38, 10),
+    Button(1516, "OK", 83, 177, true),      Button(1517, "Cancel", 138, 177),
+    Group(1513, "2拍子", 19, 18, 53, 145),  Group(1514, "3拍子", 77, 18, 53, 145),
+    Group(1515, "4拍子", 135, 18, 53, 145), Radio(1503, "2 / 2", 24, 32, 38, 10, true),
+    Radio(1504, "2 / 4", 24, 47, 38, 10),   Radio(1506, "6 / 8", 24, 92, 38, 10),
+    Radio(1505, "6 / 4", 24, 107, 38, 10),  Radio(1507, "3 / 2", 82, 32, 38, 10),
+    Radio(1508, "3 / 4", 82, 47, 38, 10),   Radio(1509, "3 / 8", 82, 62, 38, 10),
+    Radio(1510, "9 / 8", 82, 92, 38, 10),   Radio(1511, "4 / 4", 140, 32, 38, 10),
     Radio(1512, "12 / 8", 140, 92, 38, 10),
 };
 
@@ -131,13 +110,10 @@ constexpr DialogControl kInstrumentControls[] = {
 
 constexpr const char* kLetterNames[7] = {"C", "D", "E", "F", "G", "A", "B"};
 constexpr const char* kRangeNames[56] = {
-    "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7",
-    "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
-    "E0", "E1", "E2", "E3", "E4", "E5", "E6", "E7",
-    "F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
-    "G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7",
-    "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7",
-    "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7",
+    "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "D0", "D1", "D2", "D3", "D4", "D5",
+    "D6", "D7", "E0", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "F0", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "A0", "A1",
+    "A2", "A3", "A4", "A5", "A6", "A7", "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7",
 };
 
 // Per letter a group box and its eight octave radios.
@@ -149,9 +125,9 @@ constexpr std::array<DialogControl, 2 + 7 * 9> MakeRangeControls() {
     for (int letter = 0; letter < 7; ++letter) {
         controls[n++] = Group(1868 + letter, kLetterNames[letter], 5 + 62 * letter, 5, 52, 139);
         for (int octave = 0; octave < 8; ++octave) {
-            controls[n++] = Radio(1810 + 8 * letter + octave, kRangeNames[8 * letter + octave],
-                                  12 + 62 * letter, 19 + 15 * octave, 38, 10,
-                                  letter == 0 && octave == 0);
+            controls[n++] =
+                Radio(1810 + 8 * letter + octave, kRangeNames[8 * letter + octave],
+                      12 + 62 * letter, 19 + 15 * octave, 38, 10, letter == 0 && octave == 0);
         }
     }
     return controls;

@@ -38,7 +38,8 @@ extern const DialogTemplate kVelocityTemplate;    // IDD_VELO
 inline constexpr int kChordOk = 1336, kChordCancel = 1337;
 inline constexpr int kKeyOk = 1436, kKeyCancel = 1437;
 inline constexpr int kMeterOk = 1516, kMeterCancel = 1517;
-inline constexpr int kTempoOk = 1604, kTempoCancel = 1605, kTempoScrollBar = 1606, kTempoLabel = 1607;
+inline constexpr int kTempoOk = 1604, kTempoCancel = 1605, kTempoScrollBar = 1606,
+                     kTempoLabel = 1607;
 inline constexpr int kVelocityOk = 1608, kVelocityCancel = 1609, kVelocityScrollBar = 1610,
                      kVelocityLabel = 1611;
 inline constexpr int kInstrumentOk = 1700, kInstrumentCancel = 1701, kInstrumentList = 1703;

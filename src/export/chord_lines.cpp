@@ -1,0 +1,35 @@
+#include "export/chord_lines.h"
+
+#include "harmony/chord_name.h"
+#include "rules/display_texts.h"
+
+// Window thread.
+void AppendChordLines(const Engine& engine, std::string& text) {
+    const int key = TextToInt(engine.doc.key);
+    for (int p = 0; p < kSlotCount; ++p) {
+        const std::string_view code = SlotText(engine.doc, p).view();
+        ChordLabel label;
+        ChordCodeLabel(code, label);
+        const ChordName name = NameChord(code, key, engine.frame, engine.resolved[p]);
+        text += std::to_string(p);
+        text += '\t';
+        text += code;
+        text += '\t';
+        text += label.view();
+        text += '\t';
+        text += name.holdsChord ? ChordNameText(name, AccidentalSigns::Ascii) : "-";
+        text += '\t';
+        for (int i = 0; i < name.noteCount; ++i) {
+            if (i > 0) text += ' ';
+            text += std::to_string(name.notes[i].note);
+        }
+        text += '\n';
+    }
+}
+
+// Window thread.
+bool WriteChordLines(const Engine& engine, std::FILE* out) {
+    std::string text;
+    AppendChordLines(engine, text);
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}

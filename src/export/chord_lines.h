@@ -1,0 +1,15 @@
+// The --chords listing: one line per playing position, "POSITION\tCODE\tLABEL\tNAME\tNOTES".
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "playback/engine.h"
+
+// Appends the sixteen lines of the engine's document as resolved at its last Play:
+// position 0-15, the code, the cell label, the chord name in ASCII ("-" for an empty slot) and the
+// MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot).
+void AppendChordLines(const Engine& engine, std::string& text);
+
+// Window thread. Writes those lines to `out`; false when writing fails.
+bool WriteChordLines(const Engine& engine, std::FILE* out);

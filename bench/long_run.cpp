@@ -218,11 +218,11 @@ class WindowSide {
                 ApplyTempo(engine_, kTempos[(n / 11) % std::size(kTempos)], arpeggio_);
                 break;
             case 6:
-                ApplyVelocity(engine_, 1 + pick(2), 60 + pick(68));
+                ApplyVelocity(engine_, pick(2) ? Part::Bass : Part::Treble, 60 + pick(68));
                 break;
             case 7: {  // the instrument dialog: a preview, then OK
                 PreviewInstrument(engine_, pick(128));
-                ApplyProgram(engine_, 1 + pick(2), pick(128));
+                ApplyProgram(engine_, pick(2) ? Part::Bass : Part::Treble, pick(128));
                 break;
             }
             case 8:
@@ -237,7 +237,7 @@ class WindowSide {
                     arpeggio_ = !arpeggio_;
                     ToggleArpeggio(engine_, arpeggio_);
                 } else {
-                    ApplyVelocity(engine_, 1, 100);
+                    ApplyVelocity(engine_, Part::Treble, 100);
                 }
                 break;
         }

@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 
 #include "dialogs/dialogs.h"
-#include "playback/edits.h"
-#include "playback/engine.h"
 
 namespace {
 
@@ -19,29 +17,18 @@ const FieldText& StoredRangeNote(const ThemeDocument& doc) {
     return doc.rangeNote;
 }
 
-// Window thread.
-void KeyChosen(DialogContext& context, std::optional<int> key) {
-    ApplyKey(context.engine, key);
-}
-void MeterChosen(DialogContext& context, std::optional<int> meter) {
-    ApplyMeter(context.engine, meter, ArpeggioChecked(context));
-}
-void RangeNoteChosen(DialogContext& context, std::optional<int> rangeNote) {
-    ApplyRangeNote(context.engine, rangeNote);
-}
-
 }  // namespace
 
 const ChoiceDialogKind kKeyChoice{kKeyTemplate, KeyRadios, kKeyOk,
-                                  kKeyCancel,   StoredKey, KeyChosen};
+                                  kKeyCancel,   StoredKey, DialogEdit::Key};
 const ChoiceDialogKind kMeterChoice{kMeterTemplate, MeterRadios, kMeterOk,
-                                    kMeterCancel,   StoredMeter, MeterChosen};
+                                    kMeterCancel,   StoredMeter, DialogEdit::Meter};
 const ChoiceDialogKind kRangeChoice{kRangeTemplate, RangeRadios,     kRangeOk,
-                                    kRangeCancel,   StoredRangeNote, RangeNoteChosen};
+                                    kRangeCancel,   StoredRangeNote, DialogEdit::Range};
 
-ChoiceDialog::ChoiceDialog(DialogContext& context, const ChoiceDialogKind& kind)
-    : TemplateDialog(kind.dialogTemplate, context.owner), context_(context), kind_(kind) {
-    const int stored = TextToInt(kind_.storedField(context_.engine.doc));
+ChoiceDialog::ChoiceDialog(const DialogContext& context, const ChoiceDialogKind& kind)
+    : TemplateDialog(kind.dialogTemplate, context.owner), kind_(kind) {
+    const int stored = TextToInt(kind_.storedField(context.doc));
     checkRadio(RadioForValue(kind_.radios(), stored));
     connect(button(kind_.okId), &QAbstractButton::clicked, this, &ChoiceDialog::confirm);
     connect(button(kind_.cancelId), &QAbstractButton::clicked, this, &ChoiceDialog::cancel);
@@ -54,26 +41,30 @@ std::optional<int> ChoiceDialog::chosenValue() const {
 }
 
 void ChoiceDialog::confirm() {
-    kind_.apply(context_, chosenValue());
-    RefreshOwnerDisplay(context_);
-    done(QDialog::Accepted);
+    DialogChoice chosen;
+    chosen.edit = kind_.edit;
+    chosen.value = chosenValue();
+    confirmWith(chosen);
 }
 
 void ChoiceDialog::cancel() {
     done(QDialog::Rejected);
 }
 
-void RunKeyDialog(DialogContext& context) {
+std::optional<DialogChoice> RunKeyDialog(const DialogContext& context) {
     ChoiceDialog dialog(context, kKeyChoice);
     dialog.exec();
+    return dialog.choice();
 }
 
-void RunMeterDialog(DialogContext& context) {
+std::optional<DialogChoice> RunMeterDialog(const DialogContext& context) {
     ChoiceDialog dialog(context, kMeterChoice);
     dialog.exec();
+    return dialog.choice();
 }
 
-void RunRangeDialog(DialogContext& context) {
+std::optional<DialogChoice> RunRangeDialog(const DialogContext& context) {
     ChoiceDialog dialog(context, kRangeChoice);
     dialog.exec();
+    return dialog.choice();
 }

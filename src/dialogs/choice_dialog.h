@@ -15,8 +15,7 @@ struct ChoiceDialogKind {
     int okId;
     int cancelId;
     const FieldText& (*storedField)(const ThemeDocument& doc);
-    // Window thread. The after-OK operation of the dialog.
-    void (*apply)(DialogContext& context, std::optional<int> value);
+    DialogEdit edit;  // what OK's choice edits
 };
 
 extern const ChoiceDialogKind kKeyChoice;
@@ -29,7 +28,7 @@ class ChoiceDialog : public TemplateDialog {
   public:
     // Window thread. Opens with the radio of the stored value checked (none for a value without
     // one).
-    ChoiceDialog(DialogContext& context, const ChoiceDialogKind& kind);
+    ChoiceDialog(const DialogContext& context, const ChoiceDialogKind& kind);
     // Window thread. The value of the checked radio; empty when none is checked.
     std::optional<int> chosenValue() const;
 
@@ -38,6 +37,5 @@ class ChoiceDialog : public TemplateDialog {
     void confirm();
     void cancel();
 
-    DialogContext& context_;
     const ChoiceDialogKind& kind_;
 };

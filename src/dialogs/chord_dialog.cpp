@@ -3,12 +3,10 @@
 #include <QAbstractButton>
 
 #include "dialogs/dialogs.h"
-#include "playback/edits.h"
-#include "playback/engine.h"
 
-ChordDialog::ChordDialog(DialogContext& context, int slotCode)
-    : TemplateDialog(kChordTemplate, context.owner), context_(context), slotCode_(slotCode) {
-    const ChordSelection initial = InitialChordSelection(context_.engine.doc, slotCode_);
+ChordDialog::ChordDialog(const DialogContext& context, int slotCode)
+    : TemplateDialog(kChordTemplate, context.owner), slotCode_(slotCode) {
+    const ChordSelection initial = InitialChordSelection(context.doc, slotCode_);
     checkRadio(initial.relatedRadio);
     checkRadio(initial.degreeRadio);
     checkRadio(initial.inversionRadio);
@@ -26,17 +24,19 @@ ChordSelection ChordDialog::selection() const {
 }
 
 void ChordDialog::confirm() {
-    const BuiltChordCode code = BuildChordCode(selection());
-    ApplyChordCode(context_.engine, slotCode_, code.c_str());
-    RefreshOwnerDisplay(context_);
-    done(QDialog::Accepted);
+    DialogChoice chosen;
+    chosen.edit = DialogEdit::Chord;
+    chosen.slotCode = slotCode_;
+    chosen.code.set(BuildChordCode(selection()).c_str());
+    confirmWith(chosen);
 }
 
 void ChordDialog::cancel() {
     done(QDialog::Rejected);
 }
 
-void RunChordDialog(DialogContext& context, int slotCode) {
+std::optional<DialogChoice> RunChordDialog(const DialogContext& context, int slotCode) {
     ChordDialog dialog(context, slotCode);
     dialog.exec();
+    return dialog.choice();
 }

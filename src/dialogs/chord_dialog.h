@@ -9,7 +9,7 @@ class ChordDialog : public TemplateDialog {
 
   public:
     // Window thread. Opens with the radios of the slot's stored code checked.
-    ChordDialog(DialogContext& context, int slotCode);
+    ChordDialog(const DialogContext& context, int slotCode);
     // Window thread. The radios checked now.
     ChordSelection selection() const;
 
@@ -18,6 +18,5 @@ class ChordDialog : public TemplateDialog {
     void confirm();
     void cancel();
 
-    DialogContext& context_;
     int slotCode_;
 };

@@ -1,24 +1,29 @@
-// The seven settings dialogs. Each runs modally over the main window, shows the stored value,
-// and on OK calls the engine operation of its after-OK sequence, then `refreshDisplay`.
+// The seven settings dialogs. Each runs modally over the main window, shows the stored value and
+// on OK gives back the choice, which the window applies (ApplyDialogChoice) and then shows.
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include "document/theme_document.h"
+#include "playback/edits.h"
 
 class QWidget;
-struct Engine;
 
 struct DialogContext {
-    Engine& engine;
-    QWidget* owner;                        // the main window
-    std::function<bool()> arpeggioChecked;  // the main window's check box, read when arming
-    std::function<void()> refreshDisplay;   // the main window's RefreshDisplay
+    QWidget* owner;            // the main window
+    const ThemeDocument& doc;  // what the dialogs open on
+    // The instrument dialog's preview: sound the program of a list index, or (empty) release it.
+    std::function<void(std::optional<int> listIndex)> previewInstrument;
 };
 
-// Window thread. Each returns when its dialog has ended (by its own OK or Cancel).
-void RunChordDialog(DialogContext& context, int slotCode);           // IDD_CHORD
-void RunKeyDialog(DialogContext& context);                           // IDD_KEY
-void RunMeterDialog(DialogContext& context);                         // IDD_BEAT
-void RunTempoDialog(DialogContext& context);                         // IDD_BPM
-void RunInstrumentDialog(DialogContext& context, int partSelector);  // IDD_SOUND
-void RunRangeDialog(DialogContext& context);                         // IDD_DIST
-void RunVelocityDialog(DialogContext& context, int partSelector);    // IDD_VELO
+// Window thread. Each returns when its dialog has ended: the choice on OK, nothing on Cancel.
+std::optional<DialogChoice> RunChordDialog(const DialogContext& context,
+                                           int slotCode);                  // IDD_CHORD
+std::optional<DialogChoice> RunKeyDialog(const DialogContext& context);    // IDD_KEY
+std::optional<DialogChoice> RunMeterDialog(const DialogContext& context);  // IDD_BEAT
+std::optional<DialogChoice> RunTempoDialog(const DialogContext& context);  // IDD_BPM
+std::optional<DialogChoice> RunInstrumentDialog(const DialogContext& context,
+                                                Part part);                // IDD_SOUND
+std::optional<DialogChoice> RunRangeDialog(const DialogContext& context);  // IDD_DIST
+std::optional<DialogChoice> RunVelocityDialog(const DialogContext& context, Part part);  // IDD_VELO

@@ -5,19 +5,14 @@
 #include <QSignalBlocker>
 
 #include "dialogs/dialogs.h"
-#include "playback/edits.h"
-#include "playback/engine.h"
 #include "rules/instrument_rules.h"
 
-InstrumentDialog::InstrumentDialog(DialogContext& context, int partSelector)
-    : TemplateDialog(kInstrumentTemplate, context.owner),
-      context_(context),
-      partSelector_(partSelector) {
+InstrumentDialog::InstrumentDialog(const DialogContext& context, Part part)
+    : TemplateDialog(kInstrumentTemplate, context.owner), context_(context), part_(part) {
     list_ = qobject_cast<QListWidget*>(control(kInstrumentList));
     for (const char* name : InstrumentNames()) list_->addItem(QString::fromLatin1(name));
 
-    lastSelected_ =
-        InstrumentListIndex(TextToInt(EditedProgram(context_.engine.doc, partSelector_)));
+    lastSelected_ = InstrumentListIndex(TextToInt(ProgramText(context_.doc, part_)));
     if (lastSelected_) {
         list_->setCurrentRow(*lastSelected_);
         list_->scrollToItem(list_->item(*lastSelected_));
@@ -25,8 +20,7 @@ InstrumentDialog::InstrumentDialog(DialogContext& context, int partSelector)
 
     // Connected after the opening selection, which plays nothing.
     connect(list_, &QListWidget::itemSelectionChanged, this, &InstrumentDialog::selectionChanged);
-    connect(list_, &QAbstractItemView::doubleClicked, this,
-            [this] { StopPreview(context_.engine); });
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this] { preview(std::nullopt); });
     connect(button(kInstrumentOk), &QAbstractButton::clicked, this, &InstrumentDialog::confirm);
     connect(button(kInstrumentCancel), &QAbstractButton::clicked, this, &InstrumentDialog::cancel);
 }
@@ -48,21 +42,28 @@ void InstrumentDialog::selectionChanged() {
         return;
     }
     lastSelected_ = index;
-    PreviewInstrument(context_.engine, *index);
+    preview(index);
 }
 
 void InstrumentDialog::confirm() {
-    ApplyProgram(context_.engine, partSelector_, selectedIndex());
-    RefreshOwnerDisplay(context_);
-    done(QDialog::Accepted);
+    DialogChoice chosen;
+    chosen.edit = DialogEdit::Program;
+    chosen.part = part_;
+    chosen.value = selectedIndex();
+    confirmWith(chosen);  // applying the choice releases the preview
 }
 
 void InstrumentDialog::cancel() {
-    StopPreview(context_.engine);
+    preview(std::nullopt);
     done(QDialog::Rejected);
 }
 
-void RunInstrumentDialog(DialogContext& context, int partSelector) {
-    InstrumentDialog dialog(context, partSelector);
+void InstrumentDialog::preview(std::optional<int> listIndex) {
+    if (context_.previewInstrument) context_.previewInstrument(listIndex);
+}
+
+std::optional<DialogChoice> RunInstrumentDialog(const DialogContext& context, Part part) {
+    InstrumentDialog dialog(context, part);
     dialog.exec();
+    return dialog.choice();
 }

@@ -11,23 +11,24 @@ class QListWidget;
 class InstrumentDialog : public TemplateDialog {
     Q_OBJECT
 
-public:
-    // Window thread. Selects the stored program of the part (1 bass, 2 treble) without a preview;
-    // a program outside 1-128 leaves the list without a selection.
-    InstrumentDialog(DialogContext& context, int partSelector);
+  public:
+    // Window thread. Selects the stored program of the part without a preview; a program outside
+    // 1-128 leaves the list without a selection.
+    InstrumentDialog(const DialogContext& context, Part part);
     // Window thread.
     QListWidget* list() const { return list_; }
     // Window thread. The selected list index, empty when nothing is selected.
     std::optional<int> selectedIndex() const;
 
-private:
+  private:
     // Window thread.
     void selectionChanged();
     void confirm();
     void cancel();
+    void preview(std::optional<int> listIndex);
 
-    DialogContext& context_;
-    int partSelector_;
+    const DialogContext& context_;
+    Part part_;
     QListWidget* list_ = nullptr;
     std::optional<int> lastSelected_;
 };

@@ -5,34 +5,24 @@
 #include <QScrollBar>
 
 #include "dialogs/dialogs.h"
-#include "playback/edits.h"
-#include "playback/engine.h"
 
 namespace {
 
 // Any thread.
-std::string_view StoredTempo(const ThemeDocument& doc, int) {
+std::string_view StoredTempo(const ThemeDocument& doc, Part) {
     return doc.bpm.view();
 }
-std::string_view StoredVelocity(const ThemeDocument& doc, int partSelector) {
-    return EditedVelocity(doc, partSelector).view();
-}
-
-// Window thread.
-void TempoChosen(DialogContext& context, int, int bpm) {
-    ApplyTempo(context.engine, bpm, ArpeggioChecked(context));
-}
-void VelocityChosen(DialogContext& context, int partSelector, int velocity) {
-    ApplyVelocity(context.engine, partSelector, velocity);
+std::string_view StoredVelocity(const ThemeDocument& doc, Part part) {
+    return VelocityTextOf(doc, part).view();
 }
 
 }  // namespace
 
 const ScrollDialogKind kTempoScroll{kTempoTemplate,  kTempoScale, kTempoOk,    kTempoCancel,
-                                    kTempoScrollBar, kTempoLabel, StoredTempo, TempoChosen};
-const ScrollDialogKind kVelocityScroll{kVelocityTemplate, kVelocityScale,     kVelocityOk,
-                                       kVelocityCancel,   kVelocityScrollBar, kVelocityLabel,
-                                       StoredVelocity,    VelocityChosen};
+                                    kTempoScrollBar, kTempoLabel, StoredTempo, DialogEdit::Tempo};
+const ScrollDialogKind kVelocityScroll{kVelocityTemplate, kVelocityScale,      kVelocityOk,
+                                       kVelocityCancel,   kVelocityScrollBar,  kVelocityLabel,
+                                       StoredVelocity,    DialogEdit::Velocity};
 
 std::optional<ScrollRequest> RequestForSliderAction(int action) {
     switch (action) {
@@ -55,12 +45,9 @@ std::optional<ScrollRequest> RequestForSliderAction(int action) {
     }
 }
 
-ScrollValueDialog::ScrollValueDialog(DialogContext& context, const ScrollDialogKind& kind,
-                                     int partSelector)
-    : TemplateDialog(kind.dialogTemplate, context.owner),
-      context_(context),
-      kind_(kind),
-      partSelector_(partSelector) {
+ScrollValueDialog::ScrollValueDialog(const DialogContext& context, const ScrollDialogKind& kind,
+                                     Part part)
+    : TemplateDialog(kind.dialogTemplate, context.owner), kind_(kind), part_(part) {
     bar_ = qobject_cast<QScrollBar*>(control(kind_.scrollBarId));
     label_ = qobject_cast<QLabel*>(control(kind_.labelId));
 
@@ -69,7 +56,7 @@ ScrollValueDialog::ScrollValueDialog(DialogContext& context, const ScrollDialogK
     // The steps are the dialog's own; a zero page keeps the thumb at its smallest, as the
     // value is not a view onto a page of anything.
     bar_->setPageStep(0);
-    const std::string_view stored = kind_.storedText(context_.engine.doc, partSelector_);
+    const std::string_view stored = kind_.storedText(context.doc, part_);
     working_ = TextToInt(stored);
     bar_->setValue(working_);  // the bar clamps; the working value stays as read
     label_->setText(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
@@ -101,21 +88,25 @@ void ScrollValueDialog::refresh() {
 void ScrollValueDialog::confirm() {
     // A value still outside the scale (a stored one never scrolled) is brought into it first.
     refresh();
-    kind_.apply(context_, partSelector_, working_);
-    RefreshOwnerDisplay(context_);
-    done(QDialog::Accepted);
+    DialogChoice chosen;
+    chosen.edit = kind_.edit;
+    chosen.part = part_;
+    chosen.value = working_;
+    confirmWith(chosen);
 }
 
 void ScrollValueDialog::cancel() {
     done(QDialog::Rejected);
 }
 
-void RunTempoDialog(DialogContext& context) {
-    ScrollValueDialog dialog(context, kTempoScroll, 0);
+std::optional<DialogChoice> RunTempoDialog(const DialogContext& context) {
+    ScrollValueDialog dialog(context, kTempoScroll, Part::Bass);
     dialog.exec();
+    return dialog.choice();
 }
 
-void RunVelocityDialog(DialogContext& context, int partSelector) {
-    ScrollValueDialog dialog(context, kVelocityScroll, partSelector);
+std::optional<DialogChoice> RunVelocityDialog(const DialogContext& context, Part part) {
+    ScrollValueDialog dialog(context, kVelocityScroll, part);
     dialog.exec();
+    return dialog.choice();
 }

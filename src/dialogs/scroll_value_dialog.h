@@ -19,9 +19,8 @@ struct ScrollDialogKind {
     int cancelId;
     int scrollBarId;
     int labelId;
-    std::string_view (*storedText)(const ThemeDocument& doc, int partSelector);
-    // Window thread. The after-OK operation of the dialog.
-    void (*apply)(DialogContext& context, int partSelector, int value);
+    std::string_view (*storedText)(const ThemeDocument& doc, Part part);
+    DialogEdit edit;  // what OK's choice edits
 };
 
 extern const ScrollDialogKind kTempoScroll;
@@ -36,7 +35,8 @@ class ScrollValueDialog : public TemplateDialog {
   public:
     // Window thread. Thumb at the stored value (the bar shows a value beyond its range at the
     // nearest end), working value the stored value unclamped, label the stored text unchanged.
-    ScrollValueDialog(DialogContext& context, const ScrollDialogKind& kind, int partSelector);
+    // `part` is the velocity dialog's; the tempo dialog has none and ignores it.
+    ScrollValueDialog(const DialogContext& context, const ScrollDialogKind& kind, Part part);
     // Window thread.
     int workingValue() const { return working_; }
     QScrollBar* scrollBar() const { return bar_; }
@@ -50,9 +50,8 @@ class ScrollValueDialog : public TemplateDialog {
     void confirm();
     void cancel();
 
-    DialogContext& context_;
     const ScrollDialogKind& kind_;
-    int partSelector_;
+    Part part_;
     int working_ = 0;
     QScrollBar* bar_ = nullptr;
     QLabel* label_ = nullptr;

@@ -225,10 +225,7 @@ void TemplateDialog::centreOnOwnerScreen() {
          area.y() + (area.height() - outer.height()) / 2);
 }
 
-bool ArpeggioChecked(const DialogContext& context) {
-    return context.arpeggioChecked ? context.arpeggioChecked() : false;
-}
-
-void RefreshOwnerDisplay(const DialogContext& context) {
-    if (context.refreshDisplay) context.refreshDisplay();
+void TemplateDialog::confirmWith(const DialogChoice& choice) {
+    choice_ = choice;
+    done(QDialog::Accepted);
 }

@@ -6,15 +6,17 @@
 #include <QDialog>
 #include <QHash>
 #include <QRect>
+#include <optional>
 #include <vector>
 
+#include "dialogs/dialogs.h"
+#include "playback/edits.h"
 #include "rules/dialog_template.h"
 #include "rules/dialog_units_rules.h"
 
 class QAbstractButton;
 class QButtonGroup;
 class QPushButton;
-struct DialogContext;
 
 // The dialog background is RGB(50, 50, 50); texts on it are white.
 inline constexpr int kDialogGrey = 50;
@@ -41,6 +43,8 @@ class TemplateDialog : public QDialog {
     DialogBaseUnits baseUnits() const { return base_; }
     QRect pixelRect(int x, int y, int w, int h) const;
     const DialogTemplate& dialogTemplate() const { return template_; }
+    // Window thread. What OK chose; empty until OK, and after Cancel.
+    const std::optional<DialogChoice>& choice() const { return choice_; }
 
   public slots:
     // Window thread. The generic cancel and OK (Escape, the close box) are not acted upon.
@@ -48,6 +52,8 @@ class TemplateDialog : public QDialog {
     void accept() override {}
 
   protected:
+    // Window thread. OK: keeps the choice and ends the dialog as accepted.
+    void confirmWith(const DialogChoice& choice);
     // Window thread.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -66,8 +72,5 @@ class TemplateDialog : public QDialog {
     std::vector<QButtonGroup*> radioGroups_;
     QPushButton* defaultButton_ = nullptr;
     QWidget* firstTabStop_ = nullptr;
+    std::optional<DialogChoice> choice_;
 };
-
-// Window thread. The main window's check box and display refresh, as the context provides them.
-bool ArpeggioChecked(const DialogContext& context);
-void RefreshOwnerDisplay(const DialogContext& context);

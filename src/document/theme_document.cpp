@@ -48,6 +48,19 @@ void SetDocumentDefaults(ThemeDocument& doc) {
     for (int p = 0; p < kSlotCount; ++p) SlotText(doc, p).set("0");
 }
 
+FieldText& ProgramText(ThemeDocument& doc, Part part) {
+    return part == Part::Bass ? doc.bassProgram : doc.trebleProgram;
+}
+const FieldText& ProgramText(const ThemeDocument& doc, Part part) {
+    return part == Part::Bass ? doc.bassProgram : doc.trebleProgram;
+}
+VelocityText& VelocityTextOf(ThemeDocument& doc, Part part) {
+    return part == Part::Bass ? doc.bassVelocity : doc.trebleVelocity;
+}
+const VelocityText& VelocityTextOf(const ThemeDocument& doc, Part part) {
+    return part == Part::Bass ? doc.bassVelocity : doc.trebleVelocity;
+}
+
 FieldText& SlotText(ThemeDocument& doc, int position) {
     return position % 2 == 0 ? doc.firstHalves[position / 2] : doc.secondHalves[position / 2];
 }

@@ -29,6 +29,15 @@ struct ThemeDocument {
     VelocityText bassVelocity;
 };
 
+// The two parts the user sets: the bass (channel 2) and the treble (channel 1).
+enum class Part { Bass, Treble };
+
+// The texts of a part.
+FieldText& ProgramText(ThemeDocument& doc, Part part);
+const FieldText& ProgramText(const ThemeDocument& doc, Part part);
+VelocityText& VelocityTextOf(ThemeDocument& doc, Part part);
+const VelocityText& VelocityTextOf(const ThemeDocument& doc, Part part);
+
 // The usual text-to-integer rule: leading white space, an optional sign, digits up to the first
 // non-digit; no digits reads as 0. Unlike atoi it saturates at the int range instead of
 // overflowing.

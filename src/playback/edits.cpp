@@ -43,7 +43,7 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
 
 // Window thread.
 void StepProgram(Engine& engine, Part part, int direction) {
-    FieldText& text = part == Part::Bass ? engine.doc.bassProgram : engine.doc.trebleProgram;
+    FieldText& text = ProgramText(engine.doc, part);
     const int channel = part == Part::Bass ? kBassChannel : kTrebleChannel;
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);                     // always, also at a limit
@@ -106,10 +106,9 @@ void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked) {
 }
 
 // Window thread.
-void ApplyVelocity(Engine& engine, int partSelector, int velocity) {
+void ApplyVelocity(Engine& engine, Part part, int velocity) {
     const auto locked = HoldPlaybackLock(engine);
-    if (partSelector == 1) WriteNumber(engine.doc.trebleVelocity, velocity);
-    if (partSelector == 2) WriteNumber(engine.doc.bassVelocity, velocity);
+    WriteNumber(VelocityTextOf(engine.doc, part), velocity);
     VoiceEngineProgression(engine);
     engine.playback.step = 0;
     // Inside the lock: the next tick is step 0 of the current slot, struck after the reset.
@@ -129,16 +128,42 @@ void StopPreview(Engine& engine) {
 }
 
 // Window thread.
-void ApplyProgram(Engine& engine, int partSelector, std::optional<int> listIndex) {
+void ApplyProgram(Engine& engine, Part part, std::optional<int> listIndex) {
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
     StopPreview(engine);
-    if (!listIndex || (partSelector != 1 && partSelector != 2))
-        return;  // nothing chosen: keep the program
-    FieldText& text = partSelector == 1 ? engine.doc.bassProgram : engine.doc.trebleProgram;
+    if (!listIndex) return;  // nothing chosen: keep the program
+    FieldText& text = ProgramText(engine.doc, part);
     WriteNumber(text, *listIndex + 1);
-    SendProgramChange(engine.midi, partSelector == 1 ? kBassChannel : kTrebleChannel,
+    SendProgramChange(engine.midi, part == Part::Bass ? kBassChannel : kTrebleChannel,
                       TextToInt(text) - 1);
+}
+
+// Window thread.
+void ApplyDialogChoice(Engine& engine, const DialogChoice& choice, bool arpeggioChecked) {
+    switch (choice.edit) {
+        case DialogEdit::Chord:
+            ApplyChordCode(engine, choice.slotCode, choice.code.c_str());
+            return;
+        case DialogEdit::Key:
+            ApplyKey(engine, choice.value);
+            return;
+        case DialogEdit::Meter:
+            ApplyMeter(engine, choice.value, arpeggioChecked);
+            return;
+        case DialogEdit::Tempo:
+            ApplyTempo(engine, choice.value.value_or(0), arpeggioChecked);
+            return;
+        case DialogEdit::Program:
+            ApplyProgram(engine, choice.part, choice.value);
+            return;
+        case DialogEdit::Range:
+            ApplyRangeNote(engine, choice.value);
+            return;
+        case DialogEdit::Velocity:
+            ApplyVelocity(engine, choice.part, choice.value.value_or(0));
+            return;
+    }
 }
 
 // Window thread.

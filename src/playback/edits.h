@@ -3,12 +3,12 @@
 // a tick could see the change, and rebuilds or re-arms. The caller refreshes the display after.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
-struct Engine;
-struct ThemeDocument;
+#include "document/theme_document.h"
 
-enum class Part { Bass, Treble };
+struct Engine;
 
 // Window thread. The check box command: reset the output, then RearmTimer.
 void ToggleArpeggio(Engine& engine, bool arpeggioChecked);
@@ -29,17 +29,34 @@ void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote);
 void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked);
 // Window thread. Tempo dialog OK with the value shown: write bpm, RearmTimer.
 void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked);
-// Window thread. Velocity dialog OK: partSelector 1 treble, 2 bass; VoiceProgression, step 0,
-// MIDI reset.
-void ApplyVelocity(Engine& engine, int partSelector, int velocity);
+// Window thread. Velocity dialog OK: the part's velocity; VoiceProgression, step 0, MIDI reset.
+void ApplyVelocity(Engine& engine, Part part, int velocity);
 
 // Window thread. Instrument dialog: the preview plays the range note on channel 4 at velocity 80.
 void PreviewInstrument(Engine& engine, int listIndex);  // release, program change, strike
 void StopPreview(Engine& engine);                       // release only
-// Instrument dialog OK: partSelector 1 bass, 2 treble. MIDI reset, release of the preview, then
-// with a selection store index + 1 and send the part's program change; without one (a stored
-// program outside 1-128 and nothing chosen) keep the program and send none.
-void ApplyProgram(Engine& engine, int partSelector, std::optional<int> listIndex);
+// Instrument dialog OK: MIDI reset, release of the preview, then with a selection store index + 1
+// and send the part's program change; without one (a stored program outside 1-128 and nothing
+// chosen) keep the program and send none.
+void ApplyProgram(Engine& engine, Part part, std::optional<int> listIndex);
+
+// A confirmed settings dialog: which edit and the value chosen. The window applies it.
+enum class DialogEdit : std::uint8_t { Chord, Key, Meter, Tempo, Program, Range, Velocity };
+struct DialogChoice {
+    DialogEdit edit = DialogEdit::Key;
+    int slotCode = 0;          // Chord: the slot's code (10, 11, ... 81)
+    FieldText code;            // Chord: the code built from the radios
+    Part part = Part::Bass;    // Program, Velocity
+    std::optional<int> value;  // Key, Meter, Range: the checked radio's value (empty: none);
+                               // Tempo, Velocity: the value; Program: the list index (empty: none)
+    bool operator==(const DialogChoice& other) const {
+        return edit == other.edit && slotCode == other.slotCode &&
+               code.view() == other.code.view() && part == other.part && value == other.value;
+    }
+};
+
+// Window thread. The dialog's after-OK operation: one of the Apply operations above.
+void ApplyDialogChoice(Engine& engine, const DialogChoice& choice, bool arpeggioChecked);
 
 // Window thread. Opening a theme: replaces the whole document under the lock. The caller then
 // refreshes the display and sends WM_STOPPLAYBACK.

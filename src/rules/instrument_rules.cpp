@@ -139,10 +139,6 @@ std::span<const char* const> InstrumentNames() {
     return kInstrumentNames;
 }
 
-const FieldText& EditedProgram(const ThemeDocument& doc, int partSelector) {
-    return partSelector == 1 ? doc.bassProgram : doc.trebleProgram;
-}
-
 std::optional<int> InstrumentListIndex(int storedProgram) {
     if (storedProgram < 1 || storedProgram > kInstrumentCount) return std::nullopt;
     return storedProgram - 1;

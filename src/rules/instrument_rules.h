@@ -10,7 +10,5 @@ inline constexpr int kInstrumentCount = 128;
 
 // Any thread. "001 - Acoustic Piano" ... "128 - Gunshot", ASCII, at most 29 characters each.
 std::span<const char* const> InstrumentNames();
-// Any thread. The program text the dialog edits: 1 the bass part, 2 (and any other) the treble.
-const FieldText& EditedProgram(const ThemeDocument& doc, int partSelector);
 // Any thread. The list index a stored program selects; empty for a program outside 1-128.
 std::optional<int> InstrumentListIndex(int storedProgram);

@@ -30,7 +30,3 @@ int ApplyScrollRequest(const ScrollScale& scale, int working, ScrollRequest requ
     }
     return BringIntoScale(scale, value);
 }
-
-const VelocityText& EditedVelocity(const ThemeDocument& doc, int partSelector) {
-    return partSelector == 1 ? doc.trebleVelocity : doc.bassVelocity;
-}

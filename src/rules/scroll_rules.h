@@ -39,7 +39,3 @@ int BringIntoScale(const ScrollScale& scale, std::int64_t value);
 // position, every other request unchanged; then the scale's rule.
 int ApplyScrollRequest(const ScrollScale& scale, int working, ScrollRequest request,
                        int thumbPosition);
-
-// Any thread. The velocity text the velocity dialog edits: 1 the treble part, 2 (and any other)
-// the bass part.
-const VelocityText& EditedVelocity(const ThemeDocument& doc, int partSelector);

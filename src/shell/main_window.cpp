@@ -29,12 +29,6 @@ namespace {
 
 constexpr int kStartRangeNote = 60;
 
-// The instrument dialog counts the bass part as 1, the velocity dialog the treble part.
-constexpr int kInstrumentBass = 1;
-constexpr int kInstrumentTreble = 2;
-constexpr int kVelocityTreble = 1;
-constexpr int kVelocityBass = 2;
-
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // Window thread. The icon "MYICON" in all its sizes.
@@ -75,8 +69,14 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
                            Qt::WindowCloseButtonHint),
       engine_(engine),
       seams_(std::move(seams)),
-      dialogContext_{engine, this, [this] { return ArpeggioChecked(); },
-                     [this] { RefreshDisplay(); }},
+      dialogContext_{this, engine.doc,
+                     [this](std::optional<int> listIndex) {
+                         if (listIndex) {
+                             PreviewInstrument(engine_, *listIndex);
+                         } else {
+                             StopPreview(engine_);
+                         }
+                     }},
       labelFont_(MakeLabelFont()) {
     Q_INIT_RESOURCE(sorvanta);
     setWindowTitle(QStringLiteral("Sorvanta"));
@@ -122,42 +122,49 @@ void MainWindow::DispatchCommand(int id) {
     if (closeRequested_) close();
 }
 
+// Window thread. A dialog's OK: the engine operation of its choice, then the display.
+void MainWindow::ApplyChoice(const std::optional<DialogChoice>& choice) {
+    if (!choice) return;  // cancelled
+    ApplyDialogChoice(engine_, *choice, ArpeggioChecked());
+    RefreshDisplay();
+}
+
 // Window thread.
 void MainWindow::RunCommand(int id) {
     if (id >= kFirstChordCell && id <= kLastChordCell) {
-        seams_.chordDialog(dialogContext_, ChordCellSlotCode(id));
+        ApplyChoice(seams_.chordDialog(dialogContext_, ChordCellSlotCode(id)));
         return;
     }
     switch (id) {
         case kKeyCell:
-            seams_.keyDialog(dialogContext_);
+            ApplyChoice(seams_.keyDialog(dialogContext_));
             break;
         case kMeterCell:
-            seams_.meterDialog(dialogContext_);
+            ApplyChoice(seams_.meterDialog(dialogContext_));
             break;
         case kTempoCell:
-            seams_.tempoDialog(dialogContext_);
+            ApplyChoice(seams_.tempoDialog(dialogContext_));
             break;
         case kThemeCell:
             OpenThemeCommand();
             break;
         case kBassProgramCell:
-            seams_.instrumentDialog(dialogContext_, kInstrumentBass);
+            ApplyChoice(seams_.instrumentDialog(dialogContext_, Part::Bass));
             break;
         case kTrebleProgramCell:
-            seams_.instrumentDialog(dialogContext_, kInstrumentTreble);
+            ApplyChoice(seams_.instrumentDialog(dialogContext_, Part::Treble));
             break;
         case kArpeggioCheckBox:
             ToggleArpeggio(engine_, ArpeggioChecked());
             break;
         case kRangeCell:
-            seams_.rangeDialog(dialogContext_);
+            ApplyChoice(seams_.rangeDialog(dialogContext_));
             break;
         case kTrebleVelocityCell:
-            seams_.velocityDialog(dialogContext_, kVelocityTreble);
+            ApplyChoice(seams_.velocityDialog(dialogContext_, Part::Treble));
             break;
         case kBassVelocityCell:
-            seams_.velocityDialog(dialogContext_, kVelocityBass);
+            ApplyChoice(seams_.velocityDialog(dialogContext_, Part::Bass));
             break;
         case kSaveButton:
             CopyCheckBox(engine_, ArpeggioChecked());

@@ -53,6 +53,7 @@ class MainWindow : public QWidget {
   private:
     // Window thread.
     void RunCommand(int id);
+    void ApplyChoice(const std::optional<DialogChoice>& choice);
     void SaveThemeCommand();
     void OpenThemeCommand();
     void ShutDown();

@@ -22,13 +22,15 @@ struct ShellSeams {
     // Window thread. A message box with one OK button and no owner.
     std::function<void(const QString& caption, const QString& text)> showMessage;
 
-    std::function<void(DialogContext&, int slotCode)> chordDialog;
-    std::function<void(DialogContext&)> keyDialog;
-    std::function<void(DialogContext&)> meterDialog;
-    std::function<void(DialogContext&)> tempoDialog;
-    std::function<void(DialogContext&, int partSelector)> instrumentDialog;
-    std::function<void(DialogContext&)> rangeDialog;
-    std::function<void(DialogContext&, int partSelector)> velocityDialog;
+    // Window thread. The settings dialogs: the choice on OK, nothing on Cancel.
+    using Choice = std::optional<DialogChoice>;
+    std::function<Choice(const DialogContext&, int slotCode)> chordDialog;
+    std::function<Choice(const DialogContext&)> keyDialog;
+    std::function<Choice(const DialogContext&)> meterDialog;
+    std::function<Choice(const DialogContext&)> tempoDialog;
+    std::function<Choice(const DialogContext&, Part part)> instrumentDialog;
+    std::function<Choice(const DialogContext&)> rangeDialog;
+    std::function<Choice(const DialogContext&, Part part)> velocityDialog;
 };
 
 // Window thread. The real dialogs.

@@ -93,6 +93,7 @@ class ChoiceDialogsTest : public QObject {
         dialog.show();
         ClickControl(dialog, 1446);  // A major
         ClickControl(dialog, kKeyOk);
+        bench.apply(dialog.choice());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(Text(bench.engine.doc.key), QString("9"));
         QCOMPARE(bench.messages(), std::vector<Message>{kReset});
@@ -118,6 +119,7 @@ class ChoiceDialogsTest : public QObject {
         ChoiceDialog choice(bench.context, KindNamed(dialog));
         choice.show();
         ClickControl(choice, KindNamed(dialog).okId);
+        bench.apply(choice.choice());
         QVERIFY(!choice.isVisible());
         QCOMPARE(Text(FieldNamed(bench.engine.doc, dialog)), stored);
         QCOMPARE(bench.refreshes, 1);
@@ -142,6 +144,7 @@ class ChoiceDialogsTest : public QObject {
         dialog.show();
         ClickControl(dialog, radio);
         ClickControl(dialog, kRangeOk);
+        bench.apply(dialog.choice());
         QCOMPARE(Text(bench.engine.doc.rangeNote), expected);
         // The frame starts at the chosen note: its letter holds the note itself.
         const int note = expected.toInt();
@@ -157,6 +160,7 @@ class ChoiceDialogsTest : public QObject {
         ChoiceDialog dialog(bench.context, kRangeChoice);
         dialog.show();
         ClickControl(dialog, kRangeOk);
+        bench.apply(dialog.choice());
         QCOMPARE(int(bench.engine.frame.note[0]), 48);
     }
 
@@ -166,6 +170,7 @@ class ChoiceDialogsTest : public QObject {
         dialog.show();
         ClickControl(dialog, 1512);  // 12 / 8
         ClickControl(dialog, kMeterOk);
+        bench.apply(dialog.choice());
         QCOMPARE(Text(bench.engine.doc.meter), QString("9"));
         QCOMPARE(int(bench.engine.pattern.steps), 12);
         QVERIFY(bench.engine.playback.periodMs > 0);
@@ -183,6 +188,7 @@ class ChoiceDialogsTest : public QObject {
         dialog.show();
         ClickControl(dialog, 1505);  // 6 / 4
         ClickControl(dialog, kMeterOk);
+        bench.apply(dialog.choice());
         QCOMPARE(Text(bench.engine.doc.meter), QString("2"));
         QVERIFY(bench.timer.armed());
         QCOMPARE(bench.timer.armCount(), armsBefore + 1);
@@ -221,7 +227,7 @@ class ChoiceDialogsTest : public QObject {
     void runEntriesOpenTheirTemplates() {
         DialogBench bench;
         const struct {
-            void (*run)(DialogContext&);
+            std::optional<DialogChoice> (*run)(const DialogContext&);
             const char* caption;
             int radio;
             int ok;
@@ -236,7 +242,7 @@ class ChoiceDialogsTest : public QObject {
                 ClickControl(*dialog, entry.radio);
                 ClickControl(*dialog, entry.ok);
             });
-            entry.run(bench.context);
+            bench.apply(entry.run(bench.context));
         }
         QCOMPARE(Text(bench.engine.doc.key), QString("7"));
         QCOMPARE(Text(bench.engine.doc.meter), QString("5"));

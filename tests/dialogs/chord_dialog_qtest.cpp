@@ -56,6 +56,7 @@ class ChordDialogTest : public QObject {
         dialog.show();
         for (int id : clicks) ClickControl(dialog, id);
         ClickControl(dialog, kChordOk);
+        bench.apply(dialog.choice());
 
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -104,6 +105,7 @@ class ChordDialogTest : public QObject {
         QCOMPARE(dialog.selection(), ChordSelection{});
         dialog.show();
         ClickControl(dialog, kChordOk);
+        bench.apply(dialog.choice());
         for (int p = 0; p < kSlotCount; ++p) {
             QCOMPARE(Text(SlotText(bench.engine.doc, p)), QString(p == 0 ? "O57/1" : "0"));
         }
@@ -121,7 +123,7 @@ class ChordDialogTest : public QObject {
             ClickControl(*dialog, 1313);
             ClickControl(*dialog, kChordOk);
         });
-        RunChordDialog(bench.context, 80);
+        bench.apply(RunChordDialog(bench.context, 80));
         QCOMPARE(Text(bench.engine.doc.firstHalves[7]), QString("P5/2"));
         QCOMPARE(bench.refreshes, 1);
     }

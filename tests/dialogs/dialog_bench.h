@@ -14,6 +14,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/template_dialog.h"
 #include "midi/recording_out.h"
+#include "playback/edits.h"
 #include "playback/engine.h"
 #include "playback/manual_timer.h"
 
@@ -46,7 +47,20 @@ struct DialogBench {
     QWidget owner;
     bool arpeggio = false;
     int refreshes = 0;
-    DialogContext context{engine, &owner, [this] { return arpeggio; }, [this] { ++refreshes; }};
+    DialogContext context{&owner, engine.doc, [this](std::optional<int> listIndex) {
+                              if (listIndex) {
+                                  PreviewInstrument(engine, *listIndex);
+                              } else {
+                                  StopPreview(engine);
+                              }
+                          }};
+
+    // What the main window does when a dialog has ended: applies OK's choice and refreshes.
+    void apply(const std::optional<DialogChoice>& choice) {
+        if (!choice) return;
+        ApplyDialogChoice(engine, *choice, arpeggio);
+        ++refreshes;
+    }
 
     DialogBench() {
         SetDocumentDefaults(engine.doc);

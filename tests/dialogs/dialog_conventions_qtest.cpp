@@ -27,10 +27,10 @@ std::unique_ptr<TemplateDialog> MakeDialog(DialogBench& bench, const QString& na
     if (name == "IDD_KEY") return std::make_unique<ChoiceDialog>(bench.context, kKeyChoice);
     if (name == "IDD_BEAT") return std::make_unique<ChoiceDialog>(bench.context, kMeterChoice);
     if (name == "IDD_BPM")
-        return std::make_unique<ScrollValueDialog>(bench.context, kTempoScroll, 0);
-    if (name == "IDD_SOUND") return std::make_unique<InstrumentDialog>(bench.context, 2);
+        return std::make_unique<ScrollValueDialog>(bench.context, kTempoScroll, Part::Bass);
+    if (name == "IDD_SOUND") return std::make_unique<InstrumentDialog>(bench.context, Part::Treble);
     if (name == "IDD_DIST") return std::make_unique<ChoiceDialog>(bench.context, kRangeChoice);
-    return std::make_unique<ScrollValueDialog>(bench.context, kVelocityScroll, 1);
+    return std::make_unique<ScrollValueDialog>(bench.context, kVelocityScroll, Part::Treble);
 }
 
 void AddDialogRows() {
@@ -333,6 +333,7 @@ class DialogConventionsTest : public QObject {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         PressKey(*dialog, Qt::Key_Return);
+        bench.apply(dialog->choice());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(confirms ? QDialog::Accepted : QDialog::Rejected));
         QCOMPARE(bench.refreshes, confirms ? 1 : 0);
@@ -345,25 +346,27 @@ class DialogConventionsTest : public QObject {
 
     void enterWithTheListFocusedPressesTheDefaultOk() {
         DialogBench bench;
-        InstrumentDialog dialog(bench.context, 2);
+        InstrumentDialog dialog(bench.context, Part::Treble);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.list()->setFocus();
         QTest::keyClick(dialog.list(), Qt::Key_Down);  // 002 - Bright Piano, previewed
         PressKey(dialog, Qt::Key_Enter);
+        bench.apply(dialog.choice());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(Text(bench.engine.doc.trebleProgram), QString("2"));
     }
 
     void enterOnTheFocusedCancelCancelsEvenWithADefaultOk() {
         DialogBench bench;
-        ScrollValueDialog dialog(bench.context, kTempoScroll, 0);
+        ScrollValueDialog dialog(bench.context, kTempoScroll, Part::Bass);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         dialog.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), dialog.control(kTempoCancel));
         PressKey(dialog, Qt::Key_Return);
+        bench.apply(dialog.choice());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(Text(bench.engine.doc.bpm), QString("120"));

@@ -53,7 +53,7 @@ class InstrumentDialogTest : public QObject {
         DialogBench bench;
         bench.engine.doc.bassProgram.set(bass.toStdString());
         bench.engine.doc.trebleProgram.set(treble.toStdString());
-        InstrumentDialog dialog(bench.context, selector);
+        InstrumentDialog dialog(bench.context, selector == 1 ? Part::Bass : Part::Treble);
         dialog.show();
         QListWidget* list = dialog.list();
         QCOMPARE(list->count(), 128);
@@ -65,7 +65,7 @@ class InstrumentDialogTest : public QObject {
 
     void selectionChangePreviewsOnChannelFour() {
         DialogBench bench;
-        InstrumentDialog dialog(bench.context, 2);
+        InstrumentDialog dialog(bench.context, Part::Treble);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 40);
@@ -85,7 +85,7 @@ class InstrumentDialogTest : public QObject {
     void previewPlaysTheRangeNote() {
         DialogBench bench;
         bench.engine.doc.rangeNote.set("45");
-        InstrumentDialog dialog(bench.context, 1);
+        InstrumentDialog dialog(bench.context, Part::Bass);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 3);
@@ -95,7 +95,7 @@ class InstrumentDialogTest : public QObject {
 
     void doubleClickStopsThePreviewAndStaysOpen() {
         DialogBench bench;
-        InstrumentDialog dialog(bench.context, 2);
+        InstrumentDialog dialog(bench.context, Part::Treble);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 40);
@@ -108,7 +108,7 @@ class InstrumentDialogTest : public QObject {
 
     void controlClickKeepsTheSelection() {
         DialogBench bench;
-        InstrumentDialog dialog(bench.context, 2);
+        InstrumentDialog dialog(bench.context, Part::Treble);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 0, Qt::ControlModifier);
@@ -126,11 +126,12 @@ class InstrumentDialogTest : public QObject {
         QFETCH(int, selector);
         QFETCH(int, programStatus);
         DialogBench bench;
-        InstrumentDialog dialog(bench.context, selector);
+        InstrumentDialog dialog(bench.context, selector == 1 ? Part::Bass : Part::Treble);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 40);
         ClickControl(dialog, kInstrumentOk);
+        bench.apply(dialog.choice());
 
         QVERIFY(!dialog.isVisible());
         const FieldText& edited =
@@ -150,9 +151,10 @@ class InstrumentDialogTest : public QObject {
     void okWithoutASelectionKeepsTheProgram() {
         DialogBench bench;
         bench.engine.doc.bassProgram.set("0");
-        InstrumentDialog dialog(bench.context, 1);
+        InstrumentDialog dialog(bench.context, Part::Bass);
         dialog.show();
         ClickControl(dialog, kInstrumentOk);
+        bench.apply(dialog.choice());
         QCOMPARE(Text(bench.engine.doc.bassProgram), QString("0"));
         QCOMPARE(bench.messages(), (std::vector<Message>{kReset, {0x93, 60, 0}}));
         QCOMPARE(bench.refreshes, 1);
@@ -161,7 +163,7 @@ class InstrumentDialogTest : public QObject {
     void cancelOnlySilencesThePreview() {
         DialogBench bench;
         bench.engine.doc.bassProgram.set("33");
-        InstrumentDialog dialog(bench.context, 1);
+        InstrumentDialog dialog(bench.context, Part::Bass);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ClickRow(dialog.list(), 40);
@@ -184,7 +186,7 @@ class InstrumentDialogTest : public QObject {
             dialog->list()->setCurrentRow(56);
             ClickControl(*dialog, kInstrumentOk);
         });
-        RunInstrumentDialog(bench.context, 2);
+        bench.apply(RunInstrumentDialog(bench.context, Part::Treble));
         QCOMPARE(Text(bench.engine.doc.trebleProgram), QString("57"));
     }
 };

@@ -64,7 +64,7 @@ class ScrollDialogsTest : public QObject {
         DialogBench bench;
         bench.engine.doc.bpm.set(stored.toStdString());
         bench.engine.doc.trebleVelocity.set(stored.toStdString());
-        ScrollValueDialog scroll(bench.context, KindNamed(dialog), 1);
+        ScrollValueDialog scroll(bench.context, KindNamed(dialog), Part::Treble);
         QCOMPARE(scroll.scrollBar()->value(), thumb);
         QCOMPARE(scroll.valueLabel()->text(), stored);  // the stored text as it is
         QCOMPARE(scroll.scrollBar()->maximum(), dialog == "tempo" ? 500 : 127);
@@ -108,7 +108,7 @@ class ScrollDialogsTest : public QObject {
         DialogBench bench;
         bench.engine.doc.bpm.set(stored.toStdString());
         bench.engine.doc.bassVelocity.set(stored.toStdString());
-        ScrollValueDialog scroll(bench.context, KindNamed(dialog), 2);
+        ScrollValueDialog scroll(bench.context, KindNamed(dialog), Part::Bass);
         scroll.scrollBar()->triggerAction(QAbstractSlider::SliderAction(action));
         QCOMPARE(scroll.valueLabel()->text(), QString::number(shown));
         QCOMPARE(scroll.scrollBar()->value(), shown);
@@ -118,7 +118,7 @@ class ScrollDialogsTest : public QObject {
     void mouseOnTheArrowsAndTroughStepsTheValue() {
         DialogBench bench;
         bench.engine.doc.trebleVelocity.set("120");
-        ScrollValueDialog scroll(bench.context, kVelocityScroll, 1);
+        ScrollValueDialog scroll(bench.context, kVelocityScroll, Part::Treble);
         scroll.show();
         QVERIFY(QTest::qWaitForWindowExposed(&scroll));
         QScrollBar* bar = scroll.scrollBar();
@@ -137,7 +137,7 @@ class ScrollDialogsTest : public QObject {
 
     void draggingShowsEveryValueItPasses() {
         DialogBench bench;
-        ScrollValueDialog scroll(bench.context, kTempoScroll, 0);
+        ScrollValueDialog scroll(bench.context, kTempoScroll, Part::Bass);
         QScrollBar* bar = scroll.scrollBar();
         QStringList shown;
         bar->setSliderDown(true);
@@ -179,11 +179,13 @@ class ScrollDialogsTest : public QObject {
             bench.engine.doc.bpm.set(stored.toStdString());
         else
             edited.set(stored.toStdString());
-        ScrollValueDialog scroll(bench.context, KindNamed(dialog), selector);
+        ScrollValueDialog scroll(bench.context, KindNamed(dialog),
+                                 selector == 2 ? Part::Bass : Part::Treble);
         scroll.show();
         for (int i = 0; i < lineSteps; ++i)
             scroll.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         ClickControl(scroll, KindNamed(dialog).okId);
+        bench.apply(scroll.choice());
 
         QVERIFY(!scroll.isVisible());
         QCOMPARE(bench.refreshes, 1);
@@ -205,12 +207,13 @@ class ScrollDialogsTest : public QObject {
         StartPlayback(bench.engine, false);
         bench.engine.playback.step = 1;
         const int periodBefore = bench.engine.playback.periodMs;
-        ScrollValueDialog scroll(bench.context, kTempoScroll, 0);
+        ScrollValueDialog scroll(bench.context, kTempoScroll, Part::Bass);
         scroll.show();
         for (int i = 0; i < 12; ++i)
             scroll.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(scroll.valueLabel()->text(), QString("240"));
         ClickControl(scroll, kTempoOk);
+        bench.apply(scroll.choice());
         QCOMPARE(Text(bench.engine.doc.bpm), QString("240"));
         QVERIFY(bench.timer.armed());
         QCOMPARE(bench.timer.periodMs(), periodBefore / 2);
@@ -226,7 +229,7 @@ class ScrollDialogsTest : public QObject {
     void cancelAfterScrollingChangesNothing() {
         QFETCH(QString, dialog);
         DialogBench bench;
-        ScrollValueDialog scroll(bench.context, KindNamed(dialog), 1);
+        ScrollValueDialog scroll(bench.context, KindNamed(dialog), Part::Treble);
         scroll.show();
         scroll.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         ClickControl(scroll, KindNamed(dialog).cancelId);
@@ -248,7 +251,7 @@ class ScrollDialogsTest : public QObject {
             dialog->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             ClickControl(*dialog, kTempoOk);
         });
-        RunTempoDialog(bench.context);
+        bench.apply(RunTempoDialog(bench.context));
         QTimer::singleShot(0, [] {
             auto* dialog = qobject_cast<ScrollValueDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog != nullptr);
@@ -256,7 +259,7 @@ class ScrollDialogsTest : public QObject {
             dialog->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
             ClickControl(*dialog, kVelocityOk);
         });
-        RunVelocityDialog(bench.context, 2);
+        bench.apply(RunVelocityDialog(bench.context, Part::Bass));
         QCOMPARE(Text(bench.engine.doc.bpm), QString("121"));
         QCOMPARE(Text(bench.engine.doc.bassVelocity), QString("126"));
         QCOMPARE(Text(bench.engine.doc.trebleVelocity), QString("127"));

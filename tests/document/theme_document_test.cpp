@@ -130,4 +130,16 @@ TEST(SetDocumentDefaults, SetsTheStartingTheme) {
     EXPECT_EQ(doc.bassVelocity.view(), "127");
 }
 
+TEST(Part, NamesTheBassAndTheTrebleTexts) {
+    ThemeDocument doc;
+    doc.bassProgram.set("33");
+    doc.trebleProgram.set("41");
+    doc.bassVelocity.set("50");
+    doc.trebleVelocity.set("100");
+    EXPECT_EQ(ProgramText(doc, Part::Bass).view(), "33");
+    EXPECT_EQ(ProgramText(doc, Part::Treble).view(), "41");
+    EXPECT_EQ(VelocityTextOf(doc, Part::Bass).view(), "50");
+    EXPECT_EQ(VelocityTextOf(doc, Part::Treble).view(), "100");
+}
+
 }  // namespace

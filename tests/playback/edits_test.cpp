@@ -1,11 +1,12 @@
 // The edits after a confirmed dialog, a program button or an opened theme: what they send, and
 // what the running timer plays after them.
+#include "playback/edits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "playback/control.h"
-#include "playback/edits.h"
 #include "playback/ticks.h"
 #include "playback_rig.h"
 #include "theme_fixtures.h"
@@ -13,7 +14,7 @@
 namespace {
 
 class EditsTest : public ::testing::Test {
-protected:
+  protected:
     EditsTest() { SetSmallTheme(rig.engine.doc); }
     PlaybackRig rig;
     Engine& engine = rig.engine;
@@ -21,7 +22,8 @@ protected:
 };
 
 // What a reset sends after block slot 0 (O1/0) struck its chord and bass.
-const Stream kResetAfterBlockSlot0{{0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x91, 48, 0}, kResetMark};
+const Stream kResetAfterBlockSlot0{
+    {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x91, 48, 0}, kResetMark};
 
 TEST_F(EditsTest, ProgramStep) {
     const struct {
@@ -41,7 +43,8 @@ TEST_F(EditsTest, ProgramStep) {
     };
     for (const auto& c : cases) {
         PlaybackRig fresh;
-        FieldText& text = c.part == Part::Bass ? fresh.engine.doc.bassProgram : fresh.engine.doc.trebleProgram;
+        FieldText& text =
+            c.part == Part::Bass ? fresh.engine.doc.bassProgram : fresh.engine.doc.trebleProgram;
         text.set(c.before);
         StepProgram(fresh.engine, c.part, c.direction);
         EXPECT_EQ(text, c.after) << c.before << " " << c.direction;
@@ -58,8 +61,15 @@ TEST_F(EditsTest, AProgramStepWhilePlayingSilencesAndTheTimerGoesOn) {
     expected.push_back({0xC0, 41, 0});
     EXPECT_EQ(rig.Take(), expected);
     EXPECT_EQ(timer.armCount(), 1u);
-    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0}, {0x91, 59, 90}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0},
-                                  {0x90, 71, 0}, {0x90, 67, 100}, {0x90, 71, 100}, {0x90, 62, 100}}))
+    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0},
+                                  {0x91, 59, 90},
+                                  {0x90, 60, 0},
+                                  {0x90, 64, 0},
+                                  {0x90, 67, 0},
+                                  {0x90, 71, 0},
+                                  {0x90, 67, 100},
+                                  {0x90, 71, 100},
+                                  {0x90, 62, 100}}))
         << "slot 1 plays at the next tick";
 }
 
@@ -77,26 +87,27 @@ TEST_F(EditsTest, PreviewPlaysTheRangeNoteOnChannelFour) {
 
 TEST_F(EditsTest, InstrumentOkStoresAndSendsTheChosenProgram) {
     const struct {
-        int partSelector;
+        Part part;
         Msg programChange;
-    } cases[] = {{1, {0xC1, 40, 0}}, {2, {0xC0, 40, 0}}};
+    } cases[] = {{Part::Bass, {0xC1, 40, 0}}, {Part::Treble, {0xC0, 40, 0}}};
     for (const auto& c : cases) {
         PlaybackRig fresh;
         SetSmallTheme(fresh.engine.doc);
         fresh.engine.doc.trebleProgram.set("1");
         PreviewInstrument(fresh.engine, 40);
         fresh.Take();
-        ApplyProgram(fresh.engine, c.partSelector, 40);
+        ApplyProgram(fresh.engine, c.part, 40);
         // The reset takes the preview note too; the preview's own release follows it.
-        EXPECT_EQ(fresh.Take(), (Stream{{0x93, 60, 0}, kResetMark, {0x93, 60, 0}, c.programChange}));
-        EXPECT_EQ(fresh.engine.doc.bassProgram, c.partSelector == 1 ? "41" : "33");
-        EXPECT_EQ(fresh.engine.doc.trebleProgram, c.partSelector == 2 ? "41" : "1");
+        EXPECT_EQ(fresh.Take(),
+                  (Stream{{0x93, 60, 0}, kResetMark, {0x93, 60, 0}, c.programChange}));
+        EXPECT_EQ(fresh.engine.doc.bassProgram, c.part == Part::Bass ? "41" : "33");
+        EXPECT_EQ(fresh.engine.doc.trebleProgram, c.part == Part::Treble ? "41" : "1");
     }
 }
 
 TEST_F(EditsTest, InstrumentOkWithoutASelectionKeepsTheProgram) {
     engine.doc.bassProgram.set("200");
-    ApplyProgram(engine, 1, std::nullopt);
+    ApplyProgram(engine, Part::Bass, std::nullopt);
     EXPECT_EQ(rig.Take(), (Stream{kResetMark, {0x93, 60, 0}}));
     EXPECT_EQ(engine.doc.bassProgram, "200");
 }
@@ -109,20 +120,48 @@ TEST_F(EditsTest, RebuildingEditsSilenceOnceAndTheNextTickPlaysTheNewNotes) {
     } cases[] = {
         {"chord dialog: P4/0 into measure 1, second half",
          [](Engine& e) { ApplyChordCode(e, 11, "P4/0"); },
-         {{0x91, 48, 0}, {0x91, 53, 90}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x90, 71, 0},
-          {0x90, 65, 100}, {0x90, 68, 100}, {0x90, 60, 100}}},
+         {{0x91, 48, 0},
+          {0x91, 53, 90},
+          {0x90, 60, 0},
+          {0x90, 64, 0},
+          {0x90, 67, 0},
+          {0x90, 71, 0},
+          {0x90, 65, 100},
+          {0x90, 68, 100},
+          {0x90, 60, 100}}},
         {"key dialog: A minor",
          [](Engine& e) { ApplyKey(e, 12); },
-         {{0x91, 57, 0}, {0x91, 56, 90}, {0x90, 69, 0}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 68, 0},
-          {0x90, 64, 100}, {0x90, 68, 100}, {0x90, 71, 100}}},
+         {{0x91, 57, 0},
+          {0x91, 56, 90},
+          {0x90, 69, 0},
+          {0x90, 60, 0},
+          {0x90, 64, 0},
+          {0x90, 68, 0},
+          {0x90, 64, 100},
+          {0x90, 68, 100},
+          {0x90, 71, 100}}},
         {"range dialog: 69",
          [](Engine& e) { ApplyRangeNote(e, 69); },
-         {{0x91, 60, 0}, {0x91, 59, 90}, {0x90, 72, 0}, {0x90, 76, 0}, {0x90, 79, 0}, {0x90, 71, 0},
-          {0x90, 79, 100}, {0x90, 71, 100}, {0x90, 74, 100}}},
+         {{0x91, 60, 0},
+          {0x91, 59, 90},
+          {0x90, 72, 0},
+          {0x90, 76, 0},
+          {0x90, 79, 0},
+          {0x90, 71, 0},
+          {0x90, 79, 100},
+          {0x90, 71, 100},
+          {0x90, 74, 100}}},
         {"key dialog with nothing chosen",
          [](Engine& e) { ApplyKey(e, std::nullopt); },
-         {{0x91, 48, 0}, {0x91, 59, 90}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x90, 71, 0},
-          {0x90, 67, 100}, {0x90, 71, 100}, {0x90, 62, 100}}},
+         {{0x91, 48, 0},
+          {0x91, 59, 90},
+          {0x90, 60, 0},
+          {0x90, 64, 0},
+          {0x90, 67, 0},
+          {0x90, 71, 0},
+          {0x90, 67, 100},
+          {0x90, 71, 100},
+          {0x90, 62, 100}}},
     };
     for (const auto& c : cases) {
         PlaybackRig fresh;
@@ -150,7 +189,7 @@ TEST_F(EditsTest, AVelocityChangeRestartsTheArpeggioAtStepZero) {
     StartPlayback(engine, true);
     rig.Fire(8 + 3);  // slot 1, three steps in
     rig.Take();
-    ApplyVelocity(engine, 1, 80);
+    ApplyVelocity(engine, Part::Treble, 80);
     const Stream reset = rig.Take();
     ASSERT_FALSE(reset.empty());
     EXPECT_EQ(reset.back(), kResetMark);
@@ -159,10 +198,14 @@ TEST_F(EditsTest, AVelocityChangeRestartsTheArpeggioAtStepZero) {
     EXPECT_EQ(engine.playback.step, 0);
     EXPECT_EQ(engine.playback.slot, 1);
     // Step 0 of slot 1 again, then the pattern at the new velocities (80, 80, 60, ...).
-    EXPECT_EQ(rig.Fire(3), (Stream{{0x91, 48, 0}, {0x91, 59, 90}, {0x90, 59, 80},
-                                   {0x90, 55, 0}, {0x90, 62, 80},
-                                   {0x90, 60, 0}, {0x90, 67, 60}}));
-    ApplyVelocity(engine, 2, 70);
+    EXPECT_EQ(rig.Fire(3), (Stream{{0x91, 48, 0},
+                                   {0x91, 59, 90},
+                                   {0x90, 59, 80},
+                                   {0x90, 55, 0},
+                                   {0x90, 62, 80},
+                                   {0x90, 60, 0},
+                                   {0x90, 67, 60}}));
+    ApplyVelocity(engine, Part::Bass, 70);
     EXPECT_EQ(engine.doc.bassVelocity, "70");
     EXPECT_EQ(engine.doc.trebleVelocity, "80");
 }
@@ -176,8 +219,15 @@ TEST_F(EditsTest, AMeterChangeInBlockModeDoesNotCutTheChord) {
     EXPECT_EQ(engine.doc.meter, "5");
     EXPECT_EQ(timer.periodMs(), 750);
     EXPECT_EQ(timer.armCount(), 2u);
-    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0}, {0x91, 59, 90}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0},
-                                  {0x90, 71, 0}, {0x90, 67, 100}, {0x90, 71, 100}, {0x90, 62, 100}}));
+    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0},
+                                  {0x91, 59, 90},
+                                  {0x90, 60, 0},
+                                  {0x90, 64, 0},
+                                  {0x90, 67, 0},
+                                  {0x90, 71, 0},
+                                  {0x90, 67, 100},
+                                  {0x90, 71, 100},
+                                  {0x90, 62, 100}}));
 }
 
 TEST_F(EditsTest, AMeterChangeInArpeggioModeResetsAndStartsThePatternAgain) {
@@ -212,8 +262,15 @@ TEST_F(EditsTest, AnOpenedThemeReplacesTheDocumentAndTheRunningTickReadsIt) {
     fresh.trebleVelocity.set("20");
     fresh.bassVelocity.set("30");
     ReplaceDocument(engine, fresh);
-    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0}, {0x91, 48, 30}, {0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0},
-                                  {0x90, 71, 0}, {0x90, 60, 20}, {0x90, 64, 20}, {0x90, 67, 20}}));
+    EXPECT_EQ(rig.Fire(), (Stream{{0x91, 48, 0},
+                                  {0x91, 48, 30},
+                                  {0x90, 60, 0},
+                                  {0x90, 64, 0},
+                                  {0x90, 67, 0},
+                                  {0x90, 71, 0},
+                                  {0x90, 60, 20},
+                                  {0x90, 64, 20},
+                                  {0x90, 67, 20}}));
     SendWindowMessage(engine, WM_STOPPLAYBACK);
     EXPECT_FALSE(timer.armed());
     EXPECT_EQ(rig.Sounding(), Stream{});

@@ -13,10 +13,10 @@
 
 namespace {
 
-const char* const kCodes[kSlotCount] = {"O1/0",  "O57/1", "0",    "O5/3", "R1/0",  "O1/0",  "0",    "D57/2",
-                                        "O47/3", "SR2/1", "P4/0", "0",    "DR5/0", "O6/0", "O27/3", "O5/1"};
+const char* const kCodes[kSlotCount] = {"O1/0",  "O57/1", "0",     "O5/3",  "R1/0", "O1/0",
+                                        "0",     "D57/2", "O47/3", "SR2/1", "P4/0", "0",
+                                        "DR5/0", "O6/0",  "O27/3", "O5/1"};
 const char* const kEditCodes[] = {"O4/1", "0", "S57/2", "O1/0", "P6/0", "D5/3"};
-
 
 TEST(PlaybackStress, EditsAgainstOneMillisecondTicks) {
     ThreadTimer timer;
@@ -42,10 +42,19 @@ TEST(PlaybackStress, EditsAgainstOneMillisecondTicks) {
     StartPlayback(engine, arpeggio);
     for (int round = 0; round < kRounds; ++round) {
         switch (round % 5) {
-            case 0: arpeggio = !arpeggio; ToggleArpeggio(engine, arpeggio); break;
-            case 1: ApplyTempo(engine, round % 10 == 1 ? 30000 : 60000, arpeggio); break;
-            case 2: ApplyMeter(engine, (round / 5) % 10, arpeggio); break;
-            case 3: RearmTimer(engine, arpeggio); break;
+            case 0:
+                arpeggio = !arpeggio;
+                ToggleArpeggio(engine, arpeggio);
+                break;
+            case 1:
+                ApplyTempo(engine, round % 10 == 1 ? 30000 : 60000, arpeggio);
+                break;
+            case 2:
+                ApplyMeter(engine, (round / 5) % 10, arpeggio);
+                break;
+            case 3:
+                RearmTimer(engine, arpeggio);
+                break;
             case 4:
                 if (round % 100 == 4) {
                     ReplaceDocument(engine, theme);
@@ -58,12 +67,25 @@ TEST(PlaybackStress, EditsAgainstOneMillisecondTicks) {
         for (int e = 0; e < kEditsPerRound; ++e) {
             const int i = round * kEditsPerRound + e;
             switch (i % 6) {
-                case 0: ApplyVelocity(engine, 1 + i % 2, 40 + i % 88); break;
-                case 1: StepProgram(engine, i % 4 == 1 ? Part::Bass : Part::Treble, (i / 6) % 2 ? +1 : -1); break;
-                case 2: ApplyChordCode(engine, 10 * (1 + i % 8) + (i / 8) % 2, kEditCodes[(i / 6) % 6]); break;
-                case 3: ApplyKey(engine, i % 24); break;
-                case 4: ApplyProgram(engine, 1 + i % 2, i % 128); break;
-                case 5: ApplyRangeNote(engine, i % 3 == 2 ? 107 : 60); break;
+                case 0:
+                    ApplyVelocity(engine, i % 2 == 0 ? Part::Treble : Part::Bass, 40 + i % 88);
+                    break;
+                case 1:
+                    StepProgram(engine, i % 4 == 1 ? Part::Bass : Part::Treble,
+                                (i / 6) % 2 ? +1 : -1);
+                    break;
+                case 2:
+                    ApplyChordCode(engine, 10 * (1 + i % 8) + (i / 8) % 2, kEditCodes[(i / 6) % 6]);
+                    break;
+                case 3:
+                    ApplyKey(engine, i % 24);
+                    break;
+                case 4:
+                    ApplyProgram(engine, i % 2 == 0 ? Part::Bass : Part::Treble, i % 128);
+                    break;
+                case 5:
+                    ApplyRangeNote(engine, i % 3 == 2 ? 107 : 60);
+                    break;
             }
         }
     }

@@ -12,8 +12,9 @@ namespace {
 
 // Every kind of slot in one progression: triads and four-note chords in each inversion, empty
 // halves at odd and even slots (slot 0 among them), an odd chord after an empty even slot.
-const char* const kBusyCodes[kSlotCount] = {"0",     "O57/1", "O1/0", "O5/3", "R1/0",  "0",    "0",     "D57/2",
-                                            "O47/3", "SR2/1", "0",    "P4/0", "DR5/0", "O6/0", "O27/3", "0"};
+const char* const kBusyCodes[kSlotCount] = {"0",     "O57/1", "O1/0",  "O5/3",  "R1/0", "0",
+                                            "0",     "D57/2", "O47/3", "SR2/1", "0",    "P4/0",
+                                            "DR5/0", "O6/0",  "O27/3", "0"};
 
 struct Theme {
     const char* what;
@@ -81,9 +82,9 @@ TEST(StuckNotes, AResetInTheMiddleOfASlotLeavesNothingBehind) {
         {"chord edit", [](Engine& e, bool) { ApplyChordCode(e, 21, "O4/1"); }},
         {"key edit", [](Engine& e, bool) { ApplyKey(e, 5); }},
         {"range edit", [](Engine& e, bool) { ApplyRangeNote(e, 72); }},
-        {"velocity edit", [](Engine& e, bool) { ApplyVelocity(e, 1, 90); }},
+        {"velocity edit", [](Engine& e, bool) { ApplyVelocity(e, Part::Treble, 90); }},
         {"program button", [](Engine& e, bool) { StepProgram(e, Part::Treble, +1); }},
-        {"instrument dialog", [](Engine& e, bool) { ApplyProgram(e, 1, 0); }},
+        {"instrument dialog", [](Engine& e, bool) { ApplyProgram(e, Part::Bass, 0); }},
         {"check box", [](Engine& e, bool arpeggio) { ToggleArpeggio(e, !arpeggio); }},
         {"meter edit", [](Engine& e, bool arpeggio) { ApplyMeter(e, 3, arpeggio); }},
     };

@@ -31,12 +31,6 @@ TEST(InstrumentRules, StoredProgramSelectsItsListIndex) {
     EXPECT_EQ(InstrumentListIndex(41), 40);
     EXPECT_EQ(InstrumentListIndex(128), 127);
     for (int outside : {0, -1, 129, 1000}) EXPECT_EQ(InstrumentListIndex(outside), std::nullopt);
-
-    ThemeDocument doc;
-    doc.bassProgram.set("33");
-    doc.trebleProgram.set("41");
-    EXPECT_EQ(EditedProgram(doc, 1).view(), "33");
-    EXPECT_EQ(EditedProgram(doc, 2).view(), "41");
 }
 
 }  // namespace

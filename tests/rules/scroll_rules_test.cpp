@@ -46,12 +46,4 @@ TEST(ScrollRules, RequestsMoveTheWorkingValueWithinTheScale) {
     }
 }
 
-TEST(ScrollRules, VelocityDialogEditsTrebleForOneAndBassForTwo) {
-    ThemeDocument doc;
-    doc.trebleVelocity.set("100");
-    doc.bassVelocity.set("50");
-    EXPECT_EQ(EditedVelocity(doc, 1).view(), "100");
-    EXPECT_EQ(EditedVelocity(doc, 2).view(), "50");
-}
-
 }  // namespace

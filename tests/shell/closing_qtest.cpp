@@ -118,7 +118,7 @@ class ClosingTest : public QObject {
         StartPlaying(f);
         int result = -1;
         bool okRan = false;
-        f.insideDialog = [&](DialogContext& context) {
+        f.insideDialog = [&](const DialogContext& context) {
             StubbornDialog dialog(context.owner);
             QTimer::singleShot(0, [] { std::raise(SIGTERM); });
             result = dialog.exec();

@@ -65,9 +65,8 @@ class CommandsTest : public QObject {
         const OpenedDialog& opened = f.dialogs[0];
         QCOMPARE(opened.name, dialog);
         QCOMPARE(opened.argument, argument);
-        QVERIFY(opened.contextEngineIsOurs);
+        QVERIFY(opened.contextDocumentIsOurs);
         QVERIFY(opened.ownerIsTheWindow);
-        QVERIFY(opened.checkBoxAsSeen);
         // The check box was copied before the dialog opened.
         QCOMPARE(opened.arpeggioField, std::string("1"));
         QCOMPARE(f.openMemorySeen.size() + f.saveMemorySeen.size(), std::size_t(0));
@@ -231,19 +230,19 @@ class CommandsTest : public QObject {
         QCOMPARE(f.Resets(), 1);
     }
 
-    // A confirmed dialog refreshes the cells through its context; while it is open the main
+    // A confirmed dialog's choice is applied and shown by the window; while it is open the main
     // window takes no command.
-    void dialogsRefreshThroughTheirContextAndBlockCommands() {
+    void confirmedChoicesAreShownAndDialogsBlockCommands() {
         ShellFixture f;
-        f.insideDialog = [&f](DialogContext& context) {
+        f.insideDialog = [&f](const DialogContext&) {
             f.window->DispatchCommand(1201);
             f.window->DispatchCommand(1017);
             f.CheckBox()->setChecked(true);
             f.window->DispatchCommand(1200);
-            QCOMPARE(context.arpeggioChecked(), true);
-            f.engine.doc.key.set("5");
-            context.refreshDisplay();
         };
+        f.dialogChoice = DialogChoice{};
+        f.dialogChoice->edit = DialogEdit::Key;
+        f.dialogChoice->value = 5;
         Click(f, 1017);
         QCOMPARE(f.dialogs.size(), std::size_t(1));
         QVERIFY(!f.timer.armed());
@@ -251,7 +250,9 @@ class CommandsTest : public QObject {
         QCOMPARE(f.engine.doc.arpeggio.view(),
                  std::string_view("0"));  // only the first command's copy
         QCOMPARE(f.CellText(1017), QString::fromUtf8("ヘ長調"));
-        QVERIFY(f.Messages().empty());
+        // The key's own reset; the commands tried while the dialog was open sent nothing.
+        QCOMPARE(f.Messages().size(), std::size_t(1));
+        QCOMPARE(f.Resets(), 1);
 
         // Once the dialog has ended, commands run again.
         f.insideDialog = nullptr;

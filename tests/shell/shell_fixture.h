@@ -21,11 +21,12 @@
 
 struct OpenedDialog {
     std::string name;  // "chord", "key", "meter", "tempo", "instrument", "range", "velocity"
-    int argument = 0;  // the SlotCode or the PartSelector, 0 for the others
-    bool contextEngineIsOurs = false;
+    // The SlotCode, or the part as the spec's selectors count it (instrument: 1 bass, 2 treble;
+    // velocity: 1 treble, 2 bass), 0 for the others.
+    int argument = 0;
+    bool contextDocumentIsOurs = false;
     bool ownerIsTheWindow = false;
-    bool checkBoxAsSeen = false;  // the context's arpeggioChecked() while the dialog is open
-    std::string arpeggioField;    // `arpeggio` while the dialog is open
+    std::string arpeggioField;  // `arpeggio` while the dialog is open
 };
 
 struct ShownMessage {
@@ -47,7 +48,9 @@ struct ShellFixture {
     // When set, runs in place of the fake open dialog.
     std::function<std::optional<std::string>(QWidget* owner)> runOpenDialog;
     // Runs inside every fake dialog, with the context it was given.
-    std::function<void(DialogContext&)> insideDialog;
+    std::function<void(const DialogContext&)> insideDialog;
+    // What every fake dialog gives back: nothing (Cancel) unless a test sets a choice.
+    std::optional<DialogChoice> dialogChoice;
 
     std::unique_ptr<MainWindow> window;
 
@@ -76,28 +79,35 @@ struct ShellFixture {
             messages.push_back({caption, text});
         };
         auto note = [this](const char* name) {
-            return [this, name](DialogContext& context, int argument) {
+            return [this, name](const DialogContext& context, int argument) {
                 OpenedDialog opened;
                 opened.name = name;
                 opened.argument = argument;
-                opened.contextEngineIsOurs = &context.engine == &engine;
+                opened.contextDocumentIsOurs = &context.doc == &engine.doc;
                 opened.ownerIsTheWindow = context.owner == window.get();
-                opened.checkBoxAsSeen = context.arpeggioChecked();
                 opened.arpeggioField = std::string(engine.doc.arpeggio.view());
                 dialogs.push_back(opened);
                 if (insideDialog) insideDialog(context);
+                return dialogChoice;
             };
         };
         auto noteWithout = [note](const char* name) {
-            return [opened = note(name)](DialogContext& context) { opened(context, 0); };
+            return
+                [opened = note(name)](const DialogContext& context) { return opened(context, 0); };
+        };
+        // `bassFirst`: the selector counts the bass part as 1.
+        auto notePart = [note](const char* name, bool bassFirst) {
+            return [opened = note(name), bassFirst](const DialogContext& context, Part part) {
+                return opened(context, (part == Part::Bass) == bassFirst ? 1 : 2);
+            };
         };
         seams.chordDialog = note("chord");
         seams.keyDialog = noteWithout("key");
         seams.meterDialog = noteWithout("meter");
         seams.tempoDialog = noteWithout("tempo");
-        seams.instrumentDialog = note("instrument");
+        seams.instrumentDialog = notePart("instrument", true);
         seams.rangeDialog = noteWithout("range");
-        seams.velocityDialog = note("velocity");
+        seams.velocityDialog = notePart("velocity", false);
         return seams;
     }
 

@@ -1,6 +1,6 @@
 # Runs inside CPack on the staged tree, before the DEB generator packs it: what Debian expects of
 # a package that `cmake --install` alone does not give. Man pages and the changelog are compressed
-# with gzip -9n, so that the package is the same from one build to the next.
+# with gzip -9n, as Debian's tools do (no name or time stamp inside).
 set(usr ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${usr}/share/doc/sorvanta)
 set(source ${CPACK_SORVANTA_SOURCE_DIR})

@@ -111,7 +111,7 @@ TEST(ExportBadInput, NoSoundFontForWav) {
 TEST(ExportBadInput, VersionAndHelp) {
     const auto version = RunExport({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "sorvanta-export 0.1.0\n");
+    EXPECT_EQ(version.out, "sorvanta-export " SORVANTA_VERSION "\n");
     const auto help = RunExport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--events THEME.txt"), std::string::npos) << help.out;

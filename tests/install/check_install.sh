@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix under DESTDIR and checks the tree: the programs, the
 # desktop entry and metainfo (validated), the icons, the example themes and the man pages.
+#   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
+version=$2  # the project's
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 prefix=/opt/sorvanta-test
@@ -39,5 +41,5 @@ for page in sorvanta sorvanta-export; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
-[ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export 0.1.0" ] || fail "--version"
+[ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export $version" ] || fail "--version"
 echo "install check: passed"

@@ -43,13 +43,14 @@ bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
     grid.ticksPerStep = static_cast<int>(eighthsPerStep * kTicksPerEighth);
     const double micros = std::round(periodMs * 1000.0 * 2.0 / eighthsPerStep);
     grid.tempoClamped = micros > kMaxMicrosPerQuarter;
-    grid.microsPerQuarter = static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
+    grid.microsPerQuarter =
+        static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
     return true;
 }
 
 // Window thread.
-bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title, const std::string& path,
-                   MidiGrid& grid, std::string& error) {
+bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
+                   const std::string& path, MidiGrid& grid, std::string& error) {
     if (!MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, TickPeriodMs(run), grid)) {
         error = "the theme has no step period";
         return false;
@@ -91,12 +92,14 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title, con
     };
     AppendTrackName(parts, "Treble and bass");
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages) {
-        for (const StreamMessage& m : messages) AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+        for (const StreamMessage& m : messages)
+            AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
         return parts.bytes.size() < kFlushBytes || flush();
     };
-    const bool played = PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-        return append(std::max(tick, 0LL) * grid.ticksPerStep, messages);
-    });
+    const bool played =
+        PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
+            return append(std::max(tick, 0LL) * grid.ticksPerStep, messages);
+        });
     if (!played) return false;
     // Where the next tick would come, every note still sounding is released.
     const std::int64_t end = ticks * grid.ticksPerStep;

@@ -160,7 +160,9 @@ void CloseFds(AtomicFile& file) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { AbandonAtomicFile(*this); }
+AtomicFile::~AtomicFile() {
+    AbandonAtomicFile(*this);
+}
 
 int RemoveStaleTemporaries(int folderFd) {
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,8 +212,8 @@ bool OpenAtomicFile(const std::string& path, AtomicFile& file, std::string& reas
     RemoveStaleTemporaries(file.folderFd);
 
     struct stat existing {};
-    const bool exists = ::fstatat(file.folderFd, file.name.c_str(), &existing,
-                                  AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists =
+        ::fstatat(file.folderFd, file.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
         reason = Reason("cannot write", path, EISDIR);
         AbandonAtomicFile(file);
@@ -293,8 +295,8 @@ bool CommitAtomicFile(AtomicFile& file, std::string& reason) {
     file.temporaryPath.clear();
     if (!SyncFolder(file.folderFd)) {
         // The new file is in place; only its durability after a crash is in doubt.
-        reason = Reason("saved", file.path, std::string("but could not sync its folder: ") +
-                                                std::strerror(errno));
+        reason = Reason("saved", file.path,
+                        std::string("but could not sync its folder: ") + std::strerror(errno));
         CloseFds(file);
         return false;
     }

@@ -47,9 +47,13 @@ TEST(ExportOutputFile, TheThemeItselfIsRefusedAsOutput) {
     const Case cases[] = {
         {"the same name", "theme.mid", [](const ScratchFolder&, const std::string&) {}},
         {"a symbolic link to it", "link.mid",
-         [](const ScratchFolder& f, const std::string& theme) { fs::create_symlink(theme, f / "link.mid"); }},
+         [](const ScratchFolder& f, const std::string& theme) {
+             fs::create_symlink(theme, f / "link.mid");
+         }},
         {"a hard link to it", "hard.wav",
-         [](const ScratchFolder& f, const std::string& theme) { fs::create_hard_link(theme, f / "hard.wav"); }},
+         [](const ScratchFolder& f, const std::string& theme) {
+             fs::create_hard_link(theme, f / "hard.wav");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,7 +88,8 @@ TEST(ExportOutputFile, ExistingOutputsKeepModeLinksAreFollowedReadOnlyIsRefused)
     ASSERT_EQ(RunExport({theme, folder / "link.mid"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(folder.path / "link.mid"));
     EXPECT_TRUE(ReadBytes(real).starts_with("MThd"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path / "store"), fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(folder.path / "store"), fs::directory_iterator()), 1);
 
     for (const char* name : {"locked.mid", "locked.wav"}) {
         SCOPED_TRACE(name);
@@ -124,7 +129,8 @@ TEST(ExportOutputFile, SignalsEndALongExportWithoutLeavingItsTemporary) {
             ::_exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!WritesInto(pid, folder.path.string()) && std::chrono::steady_clock::now() < deadline) {
+        while (!WritesInto(pid, folder.path.string()) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the writing
@@ -184,12 +190,13 @@ TEST(ExportOutputFile, LittleMemoryEndsWithOneLineAndExitTwo) {
     Theme theme;
     theme.meter = "9";  // 12/8: twelve arpeggio steps a measure
     theme.arpeggio = "1";
-    theme.slots = {"O17/0", "O57/1", "O67/0", "O27/1", "O47/0", "O17/1", "O27/1", "O57/0",
+    theme.slots = {"O17/0",  "O57/1",  "O67/0", "O27/1", "O47/0", "O17/1", "O27/1", "O57/0",
                    "DR77/3", "SR27/1", "P47/0", "R57/0", "D57/1", "S47/2", "O17/0", "O57/0"};
     const std::string path = WriteTheme(folder, "theme.txt", theme);
     const auto limited = [&](int kilobytes, const std::string& loops, const std::string& out) {
-        return RunProgram("/bin/sh", {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$@\"",
-                                      "sh", SORVANTA_EXPORT_PATH, "--loops", loops, path, folder / out});
+        return RunProgram("/bin/sh",
+                          {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$@\"", "sh",
+                           SORVANTA_EXPORT_PATH, "--loops", loops, path, folder / out});
     };
     const ProgramRun atLimit = limited(100 * 1024, "10000", "limit.mid");
     EXPECT_EQ(atLimit.status, 0) << atLimit.err;

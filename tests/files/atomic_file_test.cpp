@@ -1,15 +1,16 @@
 // The atomic writer's rules, on real files: what a streamed write shows before and after its
 // commit, the links it follows and the one it refuses, modes, read-only targets, and the
 // temporaries a killed writer leaves.
-#include <gtest/gtest.h>
+#include "files/atomic_file.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "files/atomic_file.h"
 #include "themefile/scratch_folder.h"
 
 namespace {
@@ -169,7 +170,8 @@ TEST(AtomicFile, EveryWriteRemovesOurStaleTemporaries) {
     const std::string live = ".sorvanta-" + std::to_string(::getppid()) + "-0123456789ab.tmp";
     const std::string notOurs = ".sorvanta-x" + std::to_string(gone) + ".tmp";
     const std::string otherUser = ".sorvanta-" + std::to_string(gone) + "-ba9876543210.tmp";
-    for (const std::string& name : {stale, live, notOurs, otherUser}) WriteBytes(folder / name, "x");
+    for (const std::string& name : {stale, live, notOurs, otherUser})
+        WriteBytes(folder / name, "x");
     const bool root = ::geteuid() == 0;
     if (root) {
         ASSERT_EQ(::chown((folder / otherUser).c_str(), 4242, 4242), 0);

@@ -1,7 +1,7 @@
 #include "export/export_options.h"
 
 #include <cctype>
-#include <climits>
+#include <string>
 
 namespace {
 
@@ -15,17 +15,24 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
-// A positive decimal integer that fits an int: digits only, no sign, no spaces.
+// A decimal integer from 1 to kMaxLoops: digits only, no sign, no spaces.
 // Any thread.
-bool ParseLoops(std::string_view text, int& loops) {
-    if (text.empty()) return false;
+bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     long long value = 0;
+    bool digits = !text.empty();
     for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX) return false;
+        if (c < '0' || c > '9') digits = false;
+        if (digits && value <= kMaxLoops) value = value * 10 + (c - '0');
     }
-    if (value < 1) return false;
+    if (!digits || value < 1) {
+        error = "--loops takes a positive whole number, not '" + std::string(text) + "'";
+        return false;
+    }
+    if (value > kMaxLoops) {
+        error = "--loops takes at most " + std::to_string(kMaxLoops) + " passes, not '" +
+                std::string(text) + "'";
+        return false;
+    }
     loops = static_cast<int>(value);
     return true;
 }
@@ -82,10 +89,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             } else {
                 value = arg.substr(8);
             }
-            if (!ParseLoops(value, options.loops)) {
-                error = "--loops takes a positive whole number, not '" + std::string(value) + "'";
-                return false;
-            }
+            if (!ParseLoops(value, options.loops, error)) return false;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -147,6 +151,7 @@ std::string ExportUsage() {
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
-           "  --loops N    passes over the sixteen slots (default 1)\n"
+           "  --loops N    passes over the sixteen slots, 1 to " + std::to_string(kMaxLoops) +
+           " (default 1)\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -9,10 +9,15 @@ enum class ExportAction { Events, Chords, MidiFile, WavFile, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
+// The most passes one run plays: more than a day of music at any usual tempo, while the longest
+// pass (12/8 arpeggios, 192 ticks) keeps a .mid under about 120 MB, far inside the 32-bit track
+// length, and a run under a few seconds.
+inline constexpr int kMaxLoops = 10000;
+
 struct ExportOptions {
     ExportAction action = ExportAction::Help;
     ModeChoice mode = ModeChoice::FromTheme;
-    int loops = 1;  // passes over the sixteen slots
+    int loops = 1;  // passes over the sixteen slots, 1 to kMaxLoops
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -13,7 +13,7 @@
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/midi_export.h"
-#include "export/pending_file.h"
+#include "export/export_output.h"
 #include "export/virtual_playback.h"
 #include "export/wav_export.h"
 #include "midi/synth_out.h"
@@ -76,14 +76,9 @@ std::string ThemeTitle(const std::string& path) {
 // Window thread.
 int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
     MidiGrid grid;
-    std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!BuildMidiFile(run, options.loops, ThemeTitle(options.themePath), grid, bytes, error)) {
-        return Fail(err, error);
-    }
-    PendingFile file;
-    if (!file.Create(options.outputPath, error) || !file.Write(bytes.data(), bytes.size(), error) ||
-        !file.Commit(error)) {
+    if (!WriteMidiFile(run, options.loops, ThemeTitle(options.themePath), options.outputPath, grid,
+                       error)) {
         return Fail(err, error);
     }
     if (grid.tempoClamped) {
@@ -122,6 +117,9 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     }
 
     if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    if (options.action != ExportAction::Events && IsSameFile(options.themePath, options.outputPath)) {
+        return Fail(err, "output '" + options.outputPath + "' is the theme itself");
+    }
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/theme_document.h"
+#include "export/export_output.h"
 #include "export/midi_file.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr int kTicksPerEighth = kTicksPerQuarter / 2;
 // An upper bound of the bytes one playback tick adds to the note track: at most ten messages of
 // a three-byte event and a delta of at most three bytes.
 constexpr std::int64_t kMaxBytesPerTick = 10 * 6;
+// The note track is written out whenever this much of it has gathered.
+constexpr std::size_t kFlushBytes = 1 << 16;
 
 }  // namespace
 
@@ -46,8 +49,8 @@ bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
 }
 
 // Window thread.
-bool BuildMidiFile(VirtualPlayback& run, int passes, std::string_view title, MidiGrid& grid,
-                   std::vector<std::uint8_t>& bytes, std::string& error) {
+bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
+                   const std::string& path, MidiGrid& grid, std::string& error) {
     if (!MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, TickPeriodMs(run), grid)) {
         error = "the theme has no step period";
         return false;
@@ -64,26 +67,51 @@ bool BuildMidiFile(VirtualPlayback& run, int passes, std::string_view title, Mid
     AppendTempo(conductor, 0, grid.microsPerQuarter);
     AppendEndOfTrack(conductor, 0);
 
+    AtomicFile file;
+    if (!OpenExportOutput(path, file, error)) return false;
+    const auto put = [&](std::span<const std::uint8_t> bytes) {
+        return WriteAtomicFile(file, bytes.data(), bytes.size(), error);
+    };
+    const auto header = SmfHeader(2, kTicksPerQuarter);
+    const auto conductorHeader = SmfTrackHeader(static_cast<std::uint32_t>(conductor.bytes.size()));
+    const auto partsHeader = SmfTrackHeader(0);  // its length is known at the end
+    if (!put(header) || !put(conductorHeader) || !put(conductor.bytes) || !put(partsHeader)) {
+        return false;
+    }
+    const off_t partsLengthAt =
+        static_cast<off_t>(header.size() + conductorHeader.size() + conductor.bytes.size() + 4);
+
+    // The note track goes out in pieces as it grows, so a long run never holds it whole.
     SmfTrack parts;
+    std::uint64_t partsLength = 0;
+    const auto flush = [&] {
+        partsLength += parts.bytes.size();
+        const bool written = put(parts.bytes);
+        parts.bytes.clear();
+        return written;
+    };
     AppendTrackName(parts, "Treble and bass");
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages) {
         for (const StreamMessage& m : messages)
             AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+        return parts.bytes.size() < kFlushBytes || flush();
     };
-    PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-        append(std::max(tick, 0LL) * grid.ticksPerStep, messages);
-        return true;
-    });
+    const bool played =
+        PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
+            return append(std::max(tick, 0LL) * grid.ticksPerStep, messages);
+        });
+    if (!played) return false;
     // Where the next tick would come, every note still sounding is released.
     const std::int64_t end = ticks * grid.ticksPerStep;
     StopVirtualPlayback(run);
     append(end, run.group);
     AppendEndOfTrack(parts, end);
-
-    const SmfTrack tracks[] = {std::move(conductor), std::move(parts)};
-    if (!SmfBytes(kTicksPerQuarter, tracks, bytes)) {
+    if (!flush()) return false;
+    if (partsLength > UINT32_MAX) {
         error = "too many passes for a MIDI file";
         return false;
     }
-    return true;
+    const auto length = SmfTrackHeader(static_cast<std::uint32_t>(partsLength));
+    return PatchAtomicFile(file, partsLengthAt, length.data() + 4, 4, error) &&
+           CommitExportOutput(file, error);
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "export/virtual_playback.h"
 
@@ -27,10 +26,10 @@ struct MidiGrid {
 // meter.
 bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid);
 
-// Window thread. Plays `passes` passes of a started playback (which must have a step period)
-// and builds the file: a first track with the tempo, the time signature and `title` as its name,
-// and a second track with both parts in send order (channel 1 treble, channel 2 bass), ending
-// with the release of every note still sounding. False with `error` set when the file would be
-// too large.
-bool BuildMidiFile(VirtualPlayback& run, int passes, std::string_view title, MidiGrid& grid,
-                   std::vector<std::uint8_t>& bytes, std::string& error);
+// The export's one thread. Plays `passes` passes of a started playback (which must have a step
+// period) and writes the file at `path` as it goes, whole or not at all: a first track with the
+// tempo, the time signature and `title` as its name, and a second track with both parts in send
+// order (channel 1 treble, channel 2 bass), ending with the release of every note still
+// sounding. False with `error` set when the file would be too large or cannot be written.
+bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title, const std::string& path,
+                   MidiGrid& grid, std::string& error);

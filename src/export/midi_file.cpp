@@ -1,5 +1,6 @@
 #include "export/midi_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -87,24 +88,21 @@ void AppendEndOfTrack(SmfTrack& track, std::int64_t tick) {
 }
 
 // Any thread.
-bool SmfBytes(int ticksPerQuarter, std::span<const SmfTrack> tracks, std::vector<std::uint8_t>& out) {
-    out.clear();
-    std::size_t total = 14;
-    for (const SmfTrack& track : tracks) {
-        if (track.bytes.size() > UINT32_MAX) return false;
-        total += 8 + track.bytes.size();
-    }
-    out.reserve(total);
-    const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    out.insert(out.end(), std::begin(header), std::end(header));
-    AppendBigEndian(out, 1, 2);  // format 1: simultaneous tracks, the first holds the tempo map
-    AppendBigEndian(out, static_cast<std::uint32_t>(tracks.size()), 2);
-    AppendBigEndian(out, static_cast<std::uint32_t>(ticksPerQuarter), 2);
-    for (const SmfTrack& track : tracks) {
-        const std::uint8_t chunk[] = {'M', 'T', 'r', 'k'};
-        out.insert(out.end(), std::begin(chunk), std::end(chunk));
-        AppendBigEndian(out, static_cast<std::uint32_t>(track.bytes.size()), 4);
-        out.insert(out.end(), track.bytes.begin(), track.bytes.end());
-    }
-    return true;
+std::array<std::uint8_t, 14> SmfHeader(int trackCount, int ticksPerQuarter) {
+    std::vector<std::uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    AppendBigEndian(bytes, 1, 2);
+    AppendBigEndian(bytes, static_cast<std::uint32_t>(trackCount), 2);
+    AppendBigEndian(bytes, static_cast<std::uint32_t>(ticksPerQuarter), 2);
+    std::array<std::uint8_t, 14> header{};
+    std::copy(bytes.begin(), bytes.end(), header.begin());
+    return header;
+}
+
+// Any thread.
+std::array<std::uint8_t, 8> SmfTrackHeader(std::uint32_t length) {
+    std::vector<std::uint8_t> bytes = {'M', 'T', 'r', 'k'};
+    AppendBigEndian(bytes, length, 4);
+    std::array<std::uint8_t, 8> header{};
+    std::copy(bytes.begin(), bytes.end(), header.begin());
+    return header;
 }

@@ -1,6 +1,7 @@
 // Building a Standard MIDI File: tracks of time-stamped events, and the file's bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +26,9 @@ void AppendEndOfTrack(SmfTrack& track, std::int64_t tick);
 // The largest tempo a file can state: 24 bits of microseconds per quarter note.
 inline constexpr std::uint32_t kMaxMicrosPerQuarter = 0xFFFFFF;
 
-// The whole file: header chunk (format 1, `ticksPerQuarter`) and one chunk per track. False when
-// a track is too long for its 32-bit length field.
-bool SmfBytes(int ticksPerQuarter, std::span<const SmfTrack> tracks, std::vector<std::uint8_t>& out);
+// The header chunk: format 1 (simultaneous tracks, the first holds the tempo map), `trackCount`
+// tracks, `ticksPerQuarter`.
+std::array<std::uint8_t, 14> SmfHeader(int trackCount, int ticksPerQuarter);
+// The start of a track chunk of `length` bytes: "MTrk" and the 32-bit length. A track written
+// as it is built gets its length at the end, at offset 4 of this.
+std::array<std::uint8_t, 8> SmfTrackHeader(std::uint32_t length);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "export/pending_file.h"
+#include "export/export_output.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
 // Window thread, like the rest of the export.
 class Renderer {
 public:
-    Renderer(OfflineSynth& synth, PendingFile& file) : synth_(synth), file_(file) {
+    Renderer(OfflineSynth& synth, AtomicFile& file) : synth_(synth), file_(file) {
         samples_.resize(static_cast<std::size_t>(kChunkFrames) * kWavChannels);
         bytes_.resize(static_cast<std::size_t>(kChunkFrames) * kBytesPerFrame);
     }
@@ -38,7 +38,7 @@ public:
                     PutLittleEndian(&bytes_[2 * i], static_cast<std::uint16_t>(samples_[i]), 2);
                 }
             }
-            if (!file_.Write(bytes_.data(), size, error)) return false;
+            if (!WriteAtomicFile(file_, bytes_.data(), size, error)) return false;
             rendered_ += n;
         }
         return true;
@@ -50,7 +50,7 @@ public:
 
 private:
     OfflineSynth& synth_;
-    PendingFile& file_;
+    AtomicFile& file_;
     std::vector<std::int16_t> samples_;
     std::vector<std::uint8_t> bytes_;
     std::int64_t rendered_ = 0;
@@ -95,10 +95,10 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     }
     const std::int64_t frames = WavFrameCount(ticks, period);
 
-    PendingFile file;
-    if (!file.Create(path, error)) return false;
+    AtomicFile file;
+    if (!OpenExportOutput(path, file, error)) return false;
     const auto header = WavHeader(static_cast<std::uint32_t>(frames));
-    if (!file.Write(header.data(), header.size(), error)) return false;
+    if (!WriteAtomicFile(file, header.data(), header.size(), error)) return false;
 
     Renderer renderer(synth, file);
     const bool played = PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
@@ -112,5 +112,5 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     if (!renderer.RenderUntil(FrameAtMs((ticks + 1) * period), error)) return false;
     renderer.Send(run.group);
     if (!renderer.RenderUntil(frames, error)) return false;
-    return file.Commit(error);
+    return CommitExportOutput(file, error);
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <cstdio>
 
 #include "harmony/pitch_frame.h"
 #include "midi/midi_out.h"
@@ -219,7 +220,9 @@ void MainWindow::RefreshDisplay() {
 void MainWindow::SaveThemeCommand() {
     const std::optional<std::string> path = seams_.chooseSavePath(this, lastSavePath_);
     if (!path) return;
-    if (!WriteThemeFile(engine_.doc, *path)) {
+    std::string reason;
+    if (!WriteThemeFile(engine_.doc, *path, &reason)) {
+        std::fprintf(stderr, "Sorvanta: %s\n", reason.c_str());
         seams_.showMessage(QStringLiteral("File Save Error"),
                            QString::fromUtf8("ファイル：%1に保存できません")
                                .arg(QFile::decodeName(path->c_str())));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -73,7 +74,8 @@ struct TokenReader {
 ThemeDocument ReadThemeText(std::string_view bytes) {
     ThemeDocument fresh;  // every field starts as an empty, fully zeroed text
     TokenReader reader{fresh};
-    reader.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    reader.Feed(reinterpret_cast<const unsigned char*>(bytes.data()),
+                std::min(bytes.size(), kThemeReadLimit));
     reader.Finish();
     return fresh;
 }
@@ -94,14 +96,16 @@ bool ReadThemeFile(const std::string& path, ThemeDocument& out) {
     TokenReader reader{fresh};
     unsigned char piece[16 * 1024];
     bool failed = false;
-    while (!reader.done()) {
-        const ssize_t got = ::read(fd, piece, sizeof piece);
+    std::size_t left = kThemeReadLimit;
+    while (!reader.done() && left > 0) {
+        const ssize_t got = ::read(fd, piece, std::min(sizeof piece, left));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             failed = true;
             break;
         }
         if (got == 0) break;
+        left -= static_cast<std::size_t>(got);
         reader.Feed(piece, static_cast<std::size_t>(got));
     }
     ::close(fd);

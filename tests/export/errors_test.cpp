@@ -61,6 +61,8 @@ TEST(ExportBadInput, OneLineExitTwoAndNoOutputFile) {
         {"loops negative", [&](auto& f) { return std::vector<std::string>{"--loops", "-2", "--events", theme(f)}; }, "--loops"},
         {"loops not a number", [&](auto& f) { return std::vector<std::string>{"--loops=two", theme(f), f / "out.mid"}; }, "--loops"},
         {"loops fraction", [&](auto& f) { return std::vector<std::string>{"--loops", "1.5", "--events", theme(f)}; }, "--loops"},
+        {"loops beyond the limit", [&](auto& f) { return std::vector<std::string>{"--loops", "10001", theme(f), f / "out.mid"}; }, "at most 10000"},
+        {"loops beyond any int", [&](auto& f) { return std::vector<std::string>{"--loops=99999999999999999999", "--events", theme(f)}; }, "at most 10000"},
         {"loops without a value", [&](auto& f) { return std::vector<std::string>{"--events", theme(f), "--loops"}; }, "--loops"},
         {"no step period for .mid", [&](auto& f) { return std::vector<std::string>{noStep(f), f / "out.mid"}; }, "step period"},
         {"no step period for .wav", [&](auto& f) { return std::vector<std::string>{noStep(f), f / "out.wav"}; }, "step period"},

@@ -7,3 +7,7 @@ if(TARGET sorvanta-export)
     add_dependencies(export_${name} sorvanta-export)
   endforeach()
 endif()
+# The output test also drives the export's signal handling in a process of its own.
+if(TARGET export_output_file_test)
+  target_link_libraries(export_output_file_test PRIVATE sorvanta_export_lib)
+endif()

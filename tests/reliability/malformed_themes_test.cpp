@@ -5,10 +5,13 @@
 // to the field's length or up to a NUL, missing tokens leave empty fields, everything after the
 // 25th token is ignored.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -184,51 +187,57 @@ TEST(MalformedThemes, AnEmptyThemeExportsOnlyTheProgramChanges) {
     EXPECT_EQ(run.out, "-1 C0 0 0\n-1 C1 0 0\n");
 }
 
-// 100 MB: 40 MB of white space, then a first token of 40 MB, the other 24 tokens, and 20 MB of
-// random bytes after the 25th token. The key is the first 29 bytes of its token; the reader has
-// to get through 80 MB to the last token, and ignores the rest.
-TEST(MalformedThemes, AHundredMegabyteThemeOpensWithItsTwentyFiveFields) {
-    constexpr std::size_t kMegabyte = 1 << 20;
+// A terabyte that takes no disk: the waltz, then NUL bytes to 1 TB (a sparse file), and the same
+// with the waltz beyond the first MiB. Only the first MiB is read, so the first opens with the
+// waltz's fields and the second as an empty theme, both at once, in the window's engine and in
+// the export tool alike.
+TEST(MalformedThemes, ATerabyteThemeReadsOnlyItsFirstMebibyte) {
+    constexpr off_t kTerabyte = off_t{1} << 40;
     ScratchFolder folder;
-    const std::string path = folder / "huge.txt";
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::string piece;
-        for (std::size_t i = 0; i < kMegabyte; ++i) piece += " \t\r\n"[i % 4];
-        for (int m = 0; m < 40; ++m) std::fwrite(piece.data(), 1, piece.size(), file);
-        piece = "3" + std::string(kMegabyte - 1, 'x');
-        std::fwrite(piece.data(), 1, piece.size(), file);
-        piece.assign(kMegabyte, 'x');
-        for (int m = 1; m < 40; ++m) std::fwrite(piece.data(), 1, piece.size(), file);
-        const std::string rest = "\r\n" + Joined(kWaltzFields, 1) + "\r\n";
-        std::fwrite(rest.data(), 1, rest.size(), file);
-        std::mt19937 random(6);
-        for (std::size_t i = 0; i < kMegabyte; ++i) piece[i] = static_cast<char>(random());
-        for (int m = 0; m < 20; ++m) std::fwrite(piece.data(), 1, piece.size(), file);
-        ASSERT_EQ(std::fclose(file), 0);
+    struct Case {
+        const char* file;
+        off_t waltzAt;  // where the waltz's bytes start
+        Fields expected;
+    };
+    const Case cases[] = {
+        {"waltz-then-nul.txt", 0, kWaltzFields},
+        {"nul-then-waltz.txt", off_t{kThemeReadLimit}, Fields{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder / c.file;
+        const std::string waltz = Joined(kWaltzFields) + "\r\n";
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(::fseeko(file, c.waltzAt, SEEK_SET), 0);
+            std::fwrite(waltz.data(), 1, waltz.size(), file);
+            ASSERT_EQ(std::fclose(file), 0);
+        }
+        if (::truncate(path.c_str(), kTerabyte) != 0) {
+            GTEST_SKIP() << "this file system holds no 1 TB file: " << std::strerror(errno);
+        }
+
+        Fields fields;
+        std::string name;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(OpenAndPlay(path, fields, name));
+        const auto opened = std::chrono::steady_clock::now();
+        const ProgramRun run = RunExport({"--events", path});
+        std::printf("1 TB theme %s: opened and played in %lld ms, exported in %lld ms\n", c.file,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(opened - start)
+                            .count()),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - opened)
+                                               .count()));
+        EXPECT_EQ(fields, c.expected);
+
+        WriteBytes(folder / "plain.txt", Joined(c.expected));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, RunExport({"--events", folder / "plain.txt"}).out);
+        std::filesystem::remove(path);
     }
-    ASSERT_GE(std::filesystem::file_size(path), 100 * kMegabyte);
-
-    Fields expected = kWaltzFields;
-    expected[0] = "3" + std::string(28, 'x');
-    Fields fields;
-    std::string name;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(OpenAndPlay(path, fields, name));
-    std::printf("opening and playing the 100 MB theme took %lld ms\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count()));
-    EXPECT_EQ(fields, expected);
-    EXPECT_EQ(name, "huge");
-
-    WriteBytes(folder / "plain.txt", Joined(expected));
-    const ProgramRun run = RunExport({"--events", path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    const ProgramRun plain = RunExport({"--events", folder / "plain.txt"});
-    EXPECT_GT(plain.out.size(), 1000u) << "the waltz plays a whole pass";
-    EXPECT_EQ(run.out, plain.out);
 }
 
 }  // namespace

@@ -140,10 +140,12 @@ TEST(SaveFaults, ReadOnlyFolderAndFullDiskReportTheErrorAndKeepThePreviousFile) 
     }
 }
 
-// A save killed at any moment leaves the old version or the new one, never a part or a mixture.
-// Each child saves the two versions in turn without pause; the parent kills it after a random
-// delay of up to a few saves' time, 200 times in a row, and reads the target after each kill.
-TEST(SaveFaults, SaveKilledAtRandomMomentsLeavesOneCompleteVersion) {
+// A save killed at any moment leaves the old version or the new one, never a part or a mixture,
+// and no temporary outlives the next save. Each child saves the two versions in turn without
+// pause; the parent kills it after a random delay of up to a few saves' time, 300 times in a row,
+// and reads the target after each kill. A kill can leave a named temporary only between its
+// link and its rename; the next child's first save takes it away.
+TEST(SaveFaults, SaveKilledAtRandomMomentsLeavesOneCompleteVersionAndNoTemporary) {
     ScratchFolder scratch;
     const std::string target = scratch / "theme.txt";
     ASSERT_TRUE(WriteThemeFile(OldVersion(), target));
@@ -160,8 +162,8 @@ TEST(SaveFaults, SaveKilledAtRandomMomentsLeavesOneCompleteVersion) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delayUs(0, maxDelayUs);
-    int oldSeen = 0, newSeen = 0, leftovers = 0;
-    for (int kill = 0; kill < 200; ++kill) {
+    int oldSeen = 0, newSeen = 0, namedTemporaries = 0;
+    for (int kill = 0; kill < 300; ++kill) {
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -182,22 +184,25 @@ TEST(SaveFaults, SaveKilledAtRandomMomentsLeavesOneCompleteVersion) {
             << "kill " << kill << " after " << delay << " us (seed " << seed << ") left "
             << bytes.size() << " bytes: " << testing::PrintToString(bytes);
         (bytes == kOldText ? oldSeen : newSeen)++;
-        // A kill during a save leaves its temporary file behind; take it away for the next round.
+        const std::string ours = ".sorvanta-" + std::to_string(pid) + "-";
         for (const std::string& name : Names(scratch.path)) {
             if (name == "theme.txt") continue;
-            EXPECT_TRUE(name.starts_with(".sorvanta-save-")) << name;
-            std::filesystem::remove(scratch.path / name);
-            ++leftovers;
+            if (name.starts_with(ours)) ++namedTemporaries;
+            EXPECT_TRUE(name.starts_with(".sorvanta-") && name.ends_with(".tmp")) << name;
         }
     }
+    ASSERT_TRUE(WriteThemeFile(OldVersion(), target));
+    const std::vector<std::string> after = Names(scratch.path);
+    EXPECT_EQ(after, std::vector<std::string>{"theme.txt"});
     std::printf(
-        "one save takes %lld us; kills within %ld us: old version %d, new version %d, "
-        "kills in the middle of a save %d\n",
+        "one save takes %lld us; 300 kills within %ld us: old version %d, new version %d, "
+        "kills between link and rename %d, temporaries left after the next save %zu\n",
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count()),
-        maxDelayUs, oldSeen, newSeen, leftovers);
-    // Otherwise the kills never hit a save under way, and the test showed nothing.
-    EXPECT_GT(leftovers, 0);
+        maxDelayUs, oldSeen, newSeen, namedTemporaries, after.size() - 1);
+    // Otherwise the kills never landed among the saves, and the test showed nothing.
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
 }
 
 }  // namespace

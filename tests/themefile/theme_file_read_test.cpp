@@ -169,12 +169,48 @@ TEST(ThemeFileRead, FileReadInPiecesMatchesTheWholeText) {
         ExpectSameFields(doc, SampleTheme());
     }
 
-    WriteBytes(path, std::string(1 << 20, 'x') + " " + kSampleThemeText);
+    // A first token that fills the readable first MiB up to the last byte of the theme.
+    WriteBytes(path, std::string(kThemeReadLimit - 1 - kSampleThemeText.size(), 'x') + " " +
+                         kSampleThemeText);
     ThemeDocument doc;
     ASSERT_TRUE(ReadThemeFile(path, doc));
     EXPECT_EQ(doc.key.view(), std::string(29, 'x'));
     EXPECT_EQ(doc.meter.view(), "13");
     EXPECT_EQ(doc.bassVelocity.view(), "123456789");
+}
+
+// Only the first MiB counts: a token that the limit cuts ends there, and what lies beyond is as
+// if the file ended. From a file and from bytes in memory alike.
+TEST(ThemeFileRead, ReadingEndsAfterTheFirstMebibyte) {
+    ScratchFolder folder;
+    const std::string path = folder / "long.txt";
+    const std::string theme = kSampleThemeText;
+    const std::size_t lastLine = theme.rfind('\n') + 1;  // where the bass velocity starts
+    struct Case {
+        const char* what;
+        std::size_t padding;        // white space before the theme
+        std::string bassVelocity;   // as read
+        std::string trebleVelocity;
+    };
+    const Case cases[] = {
+        {"ends on the limit", kThemeReadLimit - theme.size(), "100", "123456789"},
+        {"last token cut after 2 bytes", kThemeReadLimit - lastLine - 2, "10", "123456789"},
+        {"last token beyond", kThemeReadLimit - lastLine, "", "123456789"},
+        {"all beyond", kThemeReadLimit, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = std::string(c.padding, '\n') + theme + " 99 more tokens";
+        for (const ThemeDocument& doc : {ReadThemeText(bytes), [&] {
+                                             WriteBytes(path, bytes);
+                                             ThemeDocument fromFile;
+                                             EXPECT_TRUE(ReadThemeFile(path, fromFile));
+                                             return fromFile;
+                                         }()}) {
+            EXPECT_EQ(doc.bassVelocity.view(), c.bassVelocity);
+            EXPECT_EQ(doc.trebleVelocity.view(), c.trebleVelocity);
+        }
+    }
 }
 
 TEST(ThemeFileRead, WhatCannotBeReadAsAFileLeavesTheDocumentAlone) {

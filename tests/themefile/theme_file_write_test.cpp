@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -125,6 +126,33 @@ TEST(ThemeFileWrite, UnsavablePathsFailWithAReadableErrorAndLeaveNoFile) {
     }
     EXPECT_EQ(folder.Names(), std::set<std::string>{"taken"});
     EXPECT_EQ(ReadBytes(folder / "taken/keep.txt"), "inside");
+}
+
+// What the save refuses, with the reason it gives: a file nobody may write (a save in place would
+// fail on it) and, in a sticky world-writable folder, a link planted by another user (the kernel
+// would not follow it). Both stay as they were.
+TEST(ThemeFileWrite, ReadOnlyFilesAndPlantedLinksAreRefused) {
+    ScratchFolder folder;
+    const std::string locked = folder / "locked.txt";
+    WriteBytes(locked, "old");
+    ::chmod(locked.c_str(), 0444);
+    std::string error;
+    EXPECT_FALSE(WriteThemeFile(SampleTheme(), locked, &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(locked), "old");
+
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a link of another user needs root";
+    const std::string victim = folder / "victim.txt";
+    WriteBytes(victim, "victim");
+    const std::filesystem::path shared = folder.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    std::filesystem::create_symlink(victim, shared / "song.txt");
+    ASSERT_EQ(::lchown((shared / "song.txt").c_str(), 4242, 4242), 0);
+    EXPECT_FALSE(WriteThemeFile(SampleTheme(), (shared / "song.txt").string(), &error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(victim), "victim");
+    EXPECT_TRUE(std::filesystem::is_symlink(shared / "song.txt"));
 }
 
 // A write that fails half way (here: the file size limit, which binds root too) must not touch

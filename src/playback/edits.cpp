@@ -28,6 +28,12 @@ void ResetAndRebuild(Engine& engine) {
     VoiceProgression(engine);
 }
 
+FieldText& ProgramText(Engine& engine, Part part) {
+    return part == Part::Bass ? engine.doc.bassProgram : engine.doc.trebleProgram;
+}
+
+int ProgramChannel(Part part) { return part == Part::Bass ? kBassChannel : kTrebleChannel; }
+
 }  // namespace
 
 // Window thread. The tick never reads `arpeggio`, so no lock.
@@ -47,8 +53,8 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
 
 // Window thread.
 void StepProgram(Engine& engine, Part part, int direction) {
-    FieldText& text = part == Part::Bass ? engine.doc.bassProgram : engine.doc.trebleProgram;
-    const int channel = part == Part::Bass ? kBassChannel : kTrebleChannel;
+    FieldText& text = ProgramText(engine, part);
+    const int channel = ProgramChannel(part);
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);  // always, also at a limit
     const int n = TextToInt(text);
@@ -60,6 +66,14 @@ void StepProgram(Engine& engine, Part part, int direction) {
         return;
     }
     SendProgramChange(engine.midi, channel, TextToInt(text) - 1);
+}
+
+// Window thread.
+void SetProgram(Engine& engine, Part part, std::string_view text) {
+    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    MidiOutReset(engine.midi);
+    ProgramText(engine, part).set(text);
+    SendProgramChange(engine.midi, ProgramChannel(part), WireProgram(ProgramText(engine, part)));
 }
 
 // Window thread.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,119 @@ TEST(History, EverySequenceUndoesToTheStartAndRedoesToTheEndAsHandEditsWould) {
         EXPECT_FALSE(CanRedo(history));
         EXPECT_FALSE(Redo(history, a.engine(), a.checked));
     }
+}
+
+// One change made as the window makes it: snapshot, command, record.
+bool Change1(History& history, Engine& engine, const Edit& edit,
+             const std::function<void()>& command) {
+    const DocumentSnapshot before = TakeSnapshot(engine);
+    command();
+    return RecordEdit(history, edit, before, engine);
+}
+
+TEST(History, KeepsTheNewestThousandStepsAndANewChangeDropsTheStepsToRedo) {
+    PlaybackRig rig;
+    Engine& e = rig.engine;
+    History history;
+    for (int bpm = 1; bpm <= 1001; ++bpm) {
+        ASSERT_TRUE(Change1(history, e, {EditKind::Tempo}, [&] { ApplyTempo(e, bpm, false); }));
+    }
+    int undone = 0;
+    while (Undo(history, e, false)) ++undone;
+    EXPECT_EQ(undone, 1000);
+    EXPECT_EQ(e.doc.bpm, "1") << "the first change (120 to 1) was dropped";
+
+    ASSERT_TRUE(Redo(history, e, false));
+    EXPECT_EQ(e.doc.bpm, "2");
+    // A confirm that changes nothing is no step and keeps what can be redone.
+    EXPECT_FALSE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 0); }));
+    EXPECT_TRUE(CanRedo(history));
+    ASSERT_TRUE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 5); }));
+    EXPECT_FALSE(CanRedo(history));
+    EXPECT_FALSE(Redo(history, e, false));
+    ASSERT_TRUE(Undo(history, e, false));
+    EXPECT_EQ(e.doc.key, "0");
+    EXPECT_EQ(e.doc.bpm, "2");
+}
+
+TEST(History, ChangesThatChangeNothingAreNoSteps) {
+    PlaybackRig rig;
+    Engine& e = rig.engine;
+    e.doc.bassProgram.set("128");
+    History history;
+    EXPECT_FALSE(Change1(history, e, {EditKind::BassProgramButton},
+                         [&] { StepProgram(e, Part::Bass, +1); }));
+    EXPECT_FALSE(Change1(history, e, {EditKind::Tempo}, [&] { ApplyTempo(e, 120, false); }));
+    EXPECT_FALSE(Change1(history, e, {EditKind::Chord, 11}, [&] { ApplyChordCode(e, 11, "0"); }));
+    EXPECT_FALSE(
+        Change1(history, e, {EditKind::Chord, 12}, [&] { ApplyChordCode(e, 12, "O1/0"); }));
+    EXPECT_FALSE(Change1(history, e, {EditKind::TrebleInstrument},
+                         [&] { ApplyProgram(e, 2, std::nullopt); }));
+    EXPECT_FALSE(CanUndo(history));
+}
+
+// Texts only a hand-edited theme file holds come back as they were spelt, not as numbers.
+TEST(History, UndoGivesBackTheSpellingOfATextFromAThemeFile) {
+    PlaybackRig rig;
+    Engine& e = rig.engine;
+    SetSmallTheme(e.doc);
+    e.doc.bpm.set("abc");
+    e.doc.trebleProgram.set("0");
+    e.doc.bassProgram.set("-99999999999");
+    e.doc.bassVelocity.set("90x");
+    e.doc.key.set(" 3");
+    e.doc.arpeggio.set("");
+    const std::string original = Shown(e);
+    History history;
+    ASSERT_TRUE(Change1(history, e, {EditKind::Tempo}, [&] { ApplyTempo(e, 100, false); }));
+    ASSERT_TRUE(Change1(history, e, {EditKind::TrebleProgramButton},
+                        [&] { StepProgram(e, Part::Treble, +1); }));
+    ASSERT_TRUE(Change1(history, e, {EditKind::BassInstrument}, [&] { ApplyProgram(e, 1, 4); }));
+    ASSERT_TRUE(Change1(history, e, {EditKind::BassVelocity}, [&] { ApplyVelocity(e, 2, 50); }));
+    ASSERT_TRUE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 4); }));
+    ASSERT_TRUE(Change1(history, e, {EditKind::Arpeggio}, [&] { ToggleArpeggio(e, true); }));
+    const std::string edited = Shown(e);
+    rig.Take();
+    while (Undo(history, e, false)) {
+    }
+    EXPECT_EQ(Shown(e), original);
+    // The treble button's undo sends what Play sends for the text "0": program -1, clamped.
+    Stream treble = OnChannel(rig.Take(), 1);
+    ASSERT_FALSE(treble.empty());
+    EXPECT_EQ(treble.back(), (Msg{0xC0, 0, 0}));
+    while (Redo(history, e, true)) {
+    }
+    EXPECT_EQ(Shown(e), edited);
+}
+
+TEST(History, UndoOfAnOpenGivesBackTheEditedDocumentAndNoNameAndStopsAsAnOpenDoes) {
+    ScratchFolder folder;
+    WriteThemes(folder);
+    PlaybackRig rig;
+    Engine& e = rig.engine;
+    SetSmallTheme(e.doc);  // nothing opened yet: no name
+    History history;
+    ASSERT_TRUE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 9); }));
+    const std::string edited = Shown(e);
+    ASSERT_TRUE(Change1(history, e, {EditKind::OpenedTheme}, [&] {
+        ASSERT_TRUE(OpenThemeFile(e, folder / "second.txt"));
+        SendWindowMessage(e, WM_STOPPLAYBACK);
+    }));
+    const std::string opened = Shown(e);
+    EXPECT_NE(opened.find("| second"), std::string::npos);
+
+    StartPlayback(e, true);
+    rig.Fire(2);
+    ASSERT_TRUE(Undo(history, e, true));
+    EXPECT_EQ(Shown(e), edited);
+    EXPECT_EQ(e.doc.themeName, nullptr);
+    EXPECT_FALSE(rig.timer.armed());
+    EXPECT_EQ(e.playback.playing, 0);
+    EXPECT_EQ(rig.Sounding(), Stream{});
+
+    ASSERT_TRUE(Redo(history, e, false));
+    EXPECT_EQ(Shown(e), opened);
+    EXPECT_EQ(e.doc.themeName, e.themeName.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ std::string ThemeFileText(const ThemeDocument& doc);
 // and fsyncs it, renames it over the target. Returns false (with `error` set) on any failure; the
 // previous file is then untouched and no temporary file is left behind.
 bool WriteThemeFile(const ThemeDocument& doc, const std::string& path, std::string* error = nullptr);
+// Window thread. The same replacement for any bytes.
+bool WriteFileAtomically(const std::string& bytes, const std::string& path, std::string* error);
 
 // Reads tokens from any bytes into a fresh document (themeName stays null): white space as isspace
 // counts it separates tokens; token k fills field k, truncated to its capacity (the rest of an

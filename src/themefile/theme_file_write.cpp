@@ -93,13 +93,17 @@ std::string ThemeFileText(const ThemeDocument& doc) {
 
 // Window thread.
 bool WriteThemeFile(const ThemeDocument& doc, const std::string& path, std::string* error) {
+    return WriteFileAtomically(ThemeFileText(doc), path, error);
+}
+
+// Window thread.
+bool WriteFileAtomically(const std::string& bytes, const std::string& path, std::string* error) {
     if (path.empty()) {
         SetError(error, "no file name", ENOENT);
         return false;
     }
     const std::string target = SaveTarget(path);
     const std::string folder = FolderOf(target);
-    const std::string bytes = ThemeFileText(doc);
 
     std::string temporary;
     const int fd = CreateTemporary(folder, temporary);

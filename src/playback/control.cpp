@@ -11,16 +11,12 @@
 #include "playback/rebuild.h"
 #include "playback/ticks.h"
 
-namespace {
-
-// Window thread. The program on the wire is the text's number less one; a text below the int
-// range reads as INT_MIN, which has no number below it (the output clamps it to 0 anyway).
+// Any thread. A text below the int range reads as INT_MIN, which has no number below it (the
+// output clamps it to 0 anyway).
 int WireProgram(const FieldText& text) {
     const int program = TextToInt(text);
     return program > INT_MIN ? program - 1 : program;
 }
-
-}  // namespace
 
 // The tick never reads `arpeggio`, so no lock.
 void CopyCheckBox(Engine& engine, bool arpeggioChecked) {

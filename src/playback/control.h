@@ -1,6 +1,8 @@
 // Playback control: start, stop and re-arm the one periodic timer.
 #pragma once
 
+#include "document/theme_document.h"
+
 struct Engine;
 
 inline constexpr unsigned WM_USER = 0x0400;
@@ -28,3 +30,6 @@ void RearmTimer(Engine& engine, bool arpeggioChecked);
 // Window thread. The arming step shared by StartPlayback, RearmTimer and the meter edit: from
 // `periodMs` (the step period), arms ArpeggioTick at the arpeggio step period or BlockTick at it.
 void ArmTimer(Engine& engine, bool arpeggioChecked);
+
+// Any thread. The program number sent for a program text: the text's number less one.
+int WireProgram(const FieldText& text);

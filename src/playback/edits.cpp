@@ -29,6 +29,10 @@ void ResetAndRebuild(Engine& engine) {
     VoiceEngineProgression(engine);
 }
 
+int ProgramChannel(Part part) {
+    return part == Part::Bass ? kBassChannel : kTrebleChannel;
+}
+
 }  // namespace
 
 // Window thread.
@@ -44,7 +48,7 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
 // Window thread.
 void StepProgram(Engine& engine, Part part, int direction) {
     FieldText& text = ProgramText(engine.doc, part);
-    const int channel = part == Part::Bass ? kBassChannel : kTrebleChannel;
+    const int channel = ProgramChannel(part);
     const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);                     // always, also at a limit
     const int n = TextToInt(text);
@@ -56,6 +60,15 @@ void StepProgram(Engine& engine, Part part, int direction) {
         return;
     }
     SendProgramChange(engine.midi, channel, TextToInt(text) - 1);
+}
+
+// Window thread.
+void SetProgram(Engine& engine, Part part, std::string_view text) {
+    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    MidiOutReset(engine.midi);
+    ProgramText(engine.doc, part).set(text);
+    SendProgramChange(engine.midi, ProgramChannel(part),
+                      WireProgram(ProgramText(engine.doc, part)));
 }
 
 // Window thread.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "document/theme_document.h"
 
@@ -16,6 +17,9 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked);
 // Window thread. The "+" and "-" buttons: reset the output always; step the part's program text
 // within 1-128 and send its program change (bass channel 2, treble channel 1).
 void StepProgram(Engine& engine, Part part, int direction /* +1 or -1 */);
+// Window thread. What a program button does when its result is known: reset the output, write
+// `text` as the part's program and send its program change. Undo and redo of a button use it.
+void SetProgram(Engine& engine, Part part, std::string_view text);
 
 // Window thread. Chord dialog OK: stores `code` in the slot of `slotCode` when it names one of the
 // sixteen, then MIDI reset, ResolveProgression and VoiceProgression under the lock.

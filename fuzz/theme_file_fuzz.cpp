@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/document_fields.h"
 #include "fuzz_check.h"
 #include "midi/midi_out.h"
 #include "midi/recording_out.h"
@@ -26,7 +27,6 @@
 #include "playback/engine.h"
 #include "playback/manual_timer.h"
 #include "rules/display_texts.h"
-#include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -42,41 +42,34 @@ bool IsSeparator(unsigned char c) {
 // bytes; token k's field takes the token up to its first NUL, cut to the field's length.
 void CheckFieldsFollowTheReadingRules(std::string_view bytes, const ThemeDocument& doc) {
     std::size_t at = 0;
-    for (int k = 0; k < kThemeTokenCount; ++k) {
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
         while (at < bytes.size() && IsSeparator(static_cast<unsigned char>(bytes[at]))) ++at;
         const std::size_t start = at;
         while (at < bytes.size() && !IsSeparator(static_cast<unsigned char>(bytes[at]))) ++at;
         std::string_view token = bytes.substr(start, at - start);
         token = token.substr(0, token.find('\0'));
         ThemeDocument probe;
-        const std::size_t maxLength = TokenField(probe, k).maxLength;
+        const std::size_t maxLength = FieldAt(probe, k).maxLength;
         if (token.size() > maxLength) token = token.substr(0, maxLength);
-        if (TokenText(doc, k) != token)
+        if (FieldTextAt(doc, k) != token)
             FuzzFailure("a field does not hold its token", std::to_string(k).c_str());
     }
 }
 
 // The fuzzing thread.
 void CheckEveryFieldTerminated(const ThemeDocument& doc) {
-    CheckTerminated(doc.key, "key");
-    CheckTerminated(doc.meter, "meter");
-    CheckTerminated(doc.bpm, "bpm");
-    CheckTerminated(doc.bassProgram, "bassProgram");
-    CheckTerminated(doc.trebleProgram, "trebleProgram");
-    CheckTerminated(doc.arpeggio, "arpeggio");
-    for (int m = 0; m < kMeasureCount; ++m) {
-        CheckTerminated(doc.firstHalves[m], "firstHalves");
-        CheckTerminated(doc.secondHalves[m], "secondHalves");
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
+        if (!FieldIsClean(doc, k)) {
+            FuzzFailure("a field is not terminated within its capacity",
+                        FieldAt(const_cast<ThemeDocument&>(doc), k).name);
+        }
     }
-    CheckTerminated(doc.rangeNote, "rangeNote");
-    CheckTerminated(doc.trebleVelocity, "trebleVelocity");
-    CheckTerminated(doc.bassVelocity, "bassVelocity");
 }
 
 // The fuzzing thread.
 bool SameFields(const ThemeDocument& a, const ThemeDocument& b) {
-    for (int k = 0; k < kThemeTokenCount; ++k) {
-        if (TokenText(a, k) != TokenText(b, k)) return false;
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
+        if (FieldTextAt(a, k) != FieldTextAt(b, k)) return false;
     }
     return true;
 }
@@ -105,8 +98,8 @@ void CheckFileReaderAgrees(std::string_view bytes, const ThemeDocument& fromText
 // The fuzzing thread. Fields without white space or NUL (as read) and none empty: the saved text
 // has exactly their 25 tokens.
 void CheckSaveReadsBack(const ThemeDocument& doc) {
-    for (int k = 0; k < kThemeTokenCount; ++k) {
-        if (TokenText(doc, k).empty()) return;  // an empty field has no token of its own
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
+        if (FieldTextAt(doc, k).empty()) return;  // an empty field has no token of its own
     }
     const std::string saved = ThemeFileText(doc);
     FUZZ_CHECK(!saved.ends_with("\r\n"), "the saved text ends with a line break");

@@ -7,20 +7,13 @@
 
 namespace {
 
-constexpr int kNaturalPitchClass[kLetterCount] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
-constexpr char kLetterNames[kLetterCount + 1] = "CDEFGAB";
-
-// For a bass that is no chord note (a code without an inversion digit keeps an older bass): the
-// letter and sharp of the plain note name.
-constexpr int kPlainLetter[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-
 int PitchClass(int note) {
     return ((note % 12) + 12) % 12;
 }
 
 // The alteration that makes the letter sound the note's pitch class, taken the short way round.
 int Accidental(int note, int letter) {
-    const int up = (PitchClass(note) - kNaturalPitchClass[letter] + 12) % 12;
+    const int up = (PitchClass(note) - kLetterPitchClass[letter] + 12) % 12;
     return up > 6 ? up - 12 : up;
 }
 
@@ -98,7 +91,7 @@ ChordName NameChord(std::string_view code, int key, const PitchFrame& frame,
         if (PitchClass(slot.bass) == PitchClass(slot.chord[n])) bassTone = n;
     }
     name.bass = bassTone >= 0 ? Spell(slot.bass, letters[bassTone])
-                              : Spell(slot.bass, kPlainLetter[PitchClass(slot.bass)]);
+                              : Spell(slot.bass, PlainLetter(PitchClass(slot.bass)));
     name.slash = bassTone != 0;
 
     name.notes[0] = name.bass;

@@ -7,12 +7,12 @@
 #include <array>
 #include <cstdint>
 
+#include "document/letters.h"
 #include "document/theme_document.h"
 
 using Note = std::int8_t;
 
-// Letters in C-to-B order: C = 0, D = 1, E = 2, F = 3, G = 4, A = 5, B = 6.
-inline constexpr int kLetterCount = 7;
+// Letters in C-to-B order: C = 0, D = 1, E = 2, F = 3, G = 4, A = 5, B = 6 (document/letters.h).
 
 // The seven natural notes placed upward from the range note, one per letter.
 struct PitchFrame {

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr int kPitchClass[kLetterCount] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
-
 constexpr unsigned Bit(int letter) {
     return 1u << letter;
 }
@@ -56,7 +54,7 @@ void SetPitchFrame(PitchFrame& frame, int rangeNote) {
     const int r = rangeNote % 12;  // truncating: a negative range note gives r <= 0
     if (r < 0 || r == 1 || r == 3 || r == 6 || r == 8 || r == 10) return;
     for (int letter = 0; letter < kLetterCount; ++letter) {
-        const int offset = (kPitchClass[letter] - r + 12) % 12;
+        const int offset = (kLetterPitchClass[letter] - r + 12) % 12;
         // Wide sum, then the modular narrowing of the 8-bit note.
         frame.note[letter] = static_cast<Note>(static_cast<long long>(rangeNote) + offset);
     }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr int kMaxPatternSteps = 12;
+#include "document/meters.h"
 
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
 struct MeterPattern {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "document/document_fields.h"
 #include "files/atomic_file.h"
 #include "playback/edits.h"
-#include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -111,8 +111,8 @@ bool SameDocument(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     if (ShownName(a) != ShownName(b)) return false;
     const ThemeDocument left = AsShown(a.doc);
     const ThemeDocument right = AsShown(b.doc);
-    for (int k = 0; k < kThemeTokenCount; ++k) {
-        if (TokenText(left, k) != TokenText(right, k)) return false;
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
+        if (FieldTextAt(left, k) != FieldTextAt(right, k)) return false;
     }
     return true;
 }

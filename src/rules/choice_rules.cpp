@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "document/letters.h"
+#include "document/meters.h"
+
 namespace {
 
 constexpr RadioValue kKeyRadios[] = {
@@ -33,19 +36,23 @@ constexpr RadioValue kKeyRadios[] = {
     {1469, 17},
 };
 
-constexpr RadioValue kMeterRadios[] = {
-    {1503, 0}, {1504, 1}, {1505, 2}, {1506, 3}, {1507, 4},
-    {1508, 5}, {1509, 6}, {1510, 7}, {1511, 8}, {1512, 9},
-};
+constexpr int kFirstMeterRadio = 1503;  // meter i on radio 1503 + i
 
-constexpr int kLetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};  // C D E F G A B
+constexpr std::array<RadioValue, kMeterCount> MakeMeterRadios() {
+    std::array<RadioValue, kMeterCount> table{};
+    for (int meter = 0; meter < kMeterCount; ++meter)
+        table[meter] = {kFirstMeterRadio + meter, meter};
+    return table;
+}
+
+constexpr std::array<RadioValue, kMeterCount> kMeterRadios = MakeMeterRadios();
 
 constexpr std::array<RadioValue, 56> MakeRangeRadios() {
     std::array<RadioValue, 56> table{};
     for (int letter = 0; letter < 7; ++letter) {
         for (int octave = 0; octave < 8; ++octave) {
             table[8 * letter + octave] = {1810 + 8 * letter + octave,
-                                          12 * (octave + 1) + kLetterSemitones[letter]};
+                                          12 * (octave + 1) + kLetterPitchClass[letter]};
         }
     }
     return table;

@@ -1,5 +1,7 @@
 #include <array>
 
+#include "document/letters.h"
+#include "rules/chord_rules.h"
 #include "rules/dialog_template.h"
 
 namespace {
@@ -55,30 +57,30 @@ constexpr DialogControl kChordControls[] = {
     Radio(1324, "第\u30cb転回形", 218, 44, 80, 10),  // katakana ni, not the kanji two
     Radio(1325, "第三転回形", 218, 59, 80, 10),
     Radio(1326, "転回無し", 218, 74, 80, 10),
-    Radio(2000, "クリア", 121, 161, 40, 10, true),
-    Button(1337, "Cancel", 255, 159),
-    Button(1336, "OK", 200, 159),
+    Radio(kClearRadio, "クリア", 121, 161, 40, 10, true),
+    Button(kChordCancel, "Cancel", 255, 159),
+    Button(kChordOk, "OK", 200, 159),
 };
 
 constexpr DialogControl kKeyControls[] = {
-    Group(1470, "長調", 19, 14, 55, 200), Radio(1443, "ハ", 24, 29, 40, 10, true),
-    Radio(1444, "ト", 24, 44, 40, 10),    Radio(1445, "ニ", 24, 59, 40, 10),
-    Radio(1446, "イ", 24, 74, 40, 10),    Radio(1447, "ホ", 24, 89, 40, 10),
-    Radio(1448, "ロ", 24, 104, 40, 10),   Radio(1456, "ヘ", 24, 194, 40, 10),
-    Button(1437, "Cancel", 89, 219),      Button(1436, "OK", 30, 219),
-    Radio(1457, "嬰ヘ", 24, 119, 40, 10), Radio(1450, "嬰ハ", 24, 134, 40, 10),
-    Radio(1451, "変イ", 24, 149, 40, 10), Radio(1452, "変ホ", 24, 164, 40, 10),
-    Radio(1453, "変ロ", 24, 179, 40, 10), Group(1471, "短調", 84, 14, 55, 200),
-    Radio(1458, "イ", 89, 29, 40, 10),    Radio(1459, "ホ", 89, 44, 40, 10),
-    Radio(1460, "ロ", 89, 59, 40, 10),    Radio(1461, "嬰ヘ", 89, 74, 40, 10),
-    Radio(1462, "嬰ハ", 89, 89, 40, 10),  Radio(1463, "嬰ト", 89, 104, 40, 10),
-    Radio(1464, "嬰ニ", 89, 119, 40, 10), Radio(1465, "嬰イ", 89, 134, 40, 10),
-    Radio(1466, "ヘ", 89, 149, 40, 10),   Radio(1467, "ハ", 89, 164, 40, 10),
-    Radio(1468, "ト", 89, 179, 40, 10),   Radio(1469, "ニ", 89, 194, 40, 10),
+    Group(1470, "長調", 19, 14, 55, 200),  Radio(1443, "ハ", 24, 29, 40, 10, true),
+    Radio(1444, "ト", 24, 44, 40, 10),     Radio(1445, "ニ", 24, 59, 40, 10),
+    Radio(1446, "イ", 24, 74, 40, 10),     Radio(1447, "ホ", 24, 89, 40, 10),
+    Radio(1448, "ロ", 24, 104, 40, 10),    Radio(1456, "ヘ", 24, 194, 40, 10),
+    Button(kKeyCancel, "Cancel", 89, 219), Button(kKeyOk, "OK", 30, 219),
+    Radio(1457, "嬰ヘ", 24, 119, 40, 10),  Radio(1450, "嬰ハ", 24, 134, 40, 10),
+    Radio(1451, "変イ", 24, 149, 40, 10),  Radio(1452, "変ホ", 24, 164, 40, 10),
+    Radio(1453, "変ロ", 24, 179, 40, 10),  Group(1471, "短調", 84, 14, 55, 200),
+    Radio(1458, "イ", 89, 29, 40, 10),     Radio(1459, "ホ", 89, 44, 40, 10),
+    Radio(1460, "ロ", 89, 59, 40, 10),     Radio(1461, "嬰ヘ", 89, 74, 40, 10),
+    Radio(1462, "嬰ハ", 89, 89, 40, 10),   Radio(1463, "嬰ト", 89, 104, 40, 10),
+    Radio(1464, "嬰ニ", 89, 119, 40, 10),  Radio(1465, "嬰イ", 89, 134, 40, 10),
+    Radio(1466, "ヘ", 89, 149, 40, 10),    Radio(1467, "ハ", 89, 164, 40, 10),
+    Radio(1468, "ト", 89, 179, 40, 10),    Radio(1469, "ニ", 89, 194, 40, 10),
 };
 
 constexpr DialogControl kMeterControls[] = {
-    Button(1516, "OK", 83, 177, true),      Button(1517, "Cancel", 138, 177),
+    Button(kMeterOk, "OK", 83, 177, true),  Button(kMeterCancel, "Cancel", 138, 177),
     Group(1513, "2拍子", 19, 18, 53, 145),  Group(1514, "3拍子", 77, 18, 53, 145),
     Group(1515, "4拍子", 135, 18, 53, 145), Radio(1503, "2 / 2", 24, 32, 38, 10, true),
     Radio(1504, "2 / 4", 24, 47, 38, 10),   Radio(1506, "6 / 8", 24, 92, 38, 10),
@@ -89,26 +91,25 @@ constexpr DialogControl kMeterControls[] = {
 };
 
 constexpr DialogControl kTempoControls[] = {
-    Button(1604, "OK", 42, 76, true),
-    Button(1605, "Cancel", 94, 76),
+    Button(kTempoOk, "OK", 42, 76, true),
+    Button(kTempoCancel, "Cancel", 94, 76),
     ValueLabel(1607, 83, 23, 19, 8),
-    ScrollBar(1606, 5, 42, 176, 11),
+    ScrollBar(kTempoScrollBar, 5, 42, 176, 11),
 };
 
 constexpr DialogControl kVelocityControls[] = {
-    Button(1608, "OK", 42, 76, true),
-    Button(1609, "Cancel", 94, 76),
+    Button(kVelocityOk, "OK", 42, 76, true),
+    Button(kVelocityCancel, "Cancel", 94, 76),
     ValueLabel(1611, 83, 23, 19, 8),
-    ScrollBar(1610, 5, 42, 176, 11),
+    ScrollBar(kVelocityScrollBar, 5, 42, 176, 11),
 };
 
 constexpr DialogControl kInstrumentControls[] = {
-    Button(1700, "OK", 76, 179, true),
-    Button(1701, "Cancel", 131, 179),
-    List(1703, 5, 5, 176, 169),
+    Button(kInstrumentOk, "OK", 76, 179, true),
+    Button(kInstrumentCancel, "Cancel", 131, 179),
+    List(kInstrumentList, 5, 5, 176, 169),
 };
 
-constexpr const char* kLetterNames[7] = {"C", "D", "E", "F", "G", "A", "B"};
 constexpr const char* kRangeNames[56] = {
     "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "D0", "D1", "D2", "D3", "D4", "D5",
     "D6", "D7", "E0", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "F0", "F1", "F2", "F3",
@@ -119,8 +120,8 @@ constexpr const char* kRangeNames[56] = {
 // Per letter a group box and its eight octave radios.
 constexpr std::array<DialogControl, 2 + 7 * 9> MakeRangeControls() {
     std::array<DialogControl, 2 + 7 * 9> controls{};
-    controls[0] = Button(1866, "OK", 324, 149, true);
-    controls[1] = Button(1867, "Cancel", 379, 149);
+    controls[0] = Button(kRangeOk, "OK", 324, 149, true);
+    controls[1] = Button(kRangeCancel, "Cancel", 379, 149);
     std::size_t n = 2;
     for (int letter = 0; letter < 7; ++letter) {
         controls[n++] = Group(1868 + letter, kLetterNames[letter], 5 + 62 * letter, 5, 52, 139);

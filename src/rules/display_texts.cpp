@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "document/letters.h"
+#include "document/meters.h"
 #include "harmony/chord_code.h"
 
 namespace {
@@ -16,13 +18,6 @@ constexpr const char* kKeyNames[24] = {
     "イ短調",       "嬰イ短調", "ロ短調",     "ハ短調",       "嬰ハ短調", "ニ短調",
     "嬰ニ短調",     "ホ短調",   "\u30D8短調", "嬰\u3078短調", "ト短調",   "嬰ト短調",
 };
-
-constexpr const char* kMeterNames[10] = {"2 / 2", "2 / 4", "6 / 4", "6 / 8", "3 / 2",
-                                         "3 / 4", "3 / 8", "9 / 8", "4 / 4", "12 / 8"};
-
-// Per remainder by 12: a white key's letter, or the sharp of the letter below.
-constexpr const char* kNoteLetters[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                          "F#", "G",  "G#", "A",  "A#", "B"};
 
 }  // namespace
 
@@ -51,7 +46,8 @@ const char* KeyName(int key) {
 
 // Any thread.
 const char* MeterName(int meter) {
-    return meter >= 0 && meter <= 9 ? kMeterNames[meter] : nullptr;
+    const Meter* known = MeterAt(meter);
+    return known != nullptr ? known->text : nullptr;
 }
 
 // Any thread.
@@ -65,7 +61,9 @@ std::string ProgramNumberText(int program) {
 std::string RangeNoteName(int rangeNote) {
     const int remainder = rangeNote % 12;  // truncating
     if (remainder < 0) return {};
-    std::string name = kNoteLetters[remainder];
+    // A white key's letter, or the sharp of the letter below.
+    std::string name = kLetterNames[PlainLetter(remainder)];
+    if (!IsNaturalPitchClass(remainder)) name += '#';
     const int octave = rangeNote / 12 - 1;
     if (octave >= 0 && octave <= 7) name += static_cast<char>('0' + octave);
     return name;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "themefile/theme_fields.h"
+#include "document/document_fields.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -28,7 +28,8 @@ struct TokenReader {
 
     // Past the 25th token, or inside it once its field can take nothing more.
     bool done() const {
-        return token >= kThemeTokenCount || (token == kThemeTokenCount - 1 && inToken && closed);
+        return token >= kDocumentFieldCount ||
+               (token == kDocumentFieldCount - 1 && inToken && closed);
     }
 
     // Reads as far as the piece goes or the 25th token ends.
@@ -45,7 +46,7 @@ struct TokenReader {
                 closed = false;
             }
             if (closed) continue;  // the rest of an over-long or NUL-ended token is dropped
-            const FieldSlot field = TokenField(doc, token);
+            const FieldSlot field = FieldAt(doc, token);
             if (c == '\0') {
                 // The text ends here; the bytes up to the next separator still belong to this
                 // token.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_fields.h"
 #include "export/export_program.h"
 #include "midi/recording_out.h"
 #include "playback/control.h"
@@ -24,7 +25,6 @@
 #include "playback/manual_timer.h"
 #include "playback/open_theme.h"
 #include "rules/display_texts.h"
-#include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -33,12 +33,12 @@ using export_test::ProgramRun;
 using export_test::RunExport;
 using export_test::ScratchFolder;
 
-using Fields = std::array<std::string, kThemeTokenCount>;
+using Fields = std::array<std::string, kDocumentFieldCount>;
 
 // The 25 fields in file order.
 Fields FieldsOf(const ThemeDocument& doc) {
     Fields fields;
-    for (int k = 0; k < kThemeTokenCount; ++k) fields[k] = std::string(TokenText(doc, k));
+    for (int k = 0; k < kDocumentFieldCount; ++k) fields[k] = std::string(FieldTextAt(doc, k));
     return fields;
 }
 
@@ -224,13 +224,13 @@ TEST(MalformedThemes, ATerabyteThemeReadsOnlyItsFirstMebibyte) {
         EXPECT_TRUE(OpenAndPlay(path, fields, name));
         const auto opened = std::chrono::steady_clock::now();
         const ProgramRun run = RunExport({"--events", path});
-        std::printf("1 TB theme %s: opened and played in %lld ms, exported in %lld ms\n", c.file,
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(opened - start)
-                            .count()),
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - opened)
-                                               .count()));
+        std::printf(
+            "1 TB theme %s: opened and played in %lld ms, exported in %lld ms\n", c.file,
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(opened - start).count()),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - opened)
+                                       .count()));
         EXPECT_EQ(fields, c.expected);
 
         WriteBytes(folder / "plain.txt", Joined(c.expected));

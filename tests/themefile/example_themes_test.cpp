@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/document_fields.h"
 #include "themefile/scratch_folder.h"
-#include "themefile/theme_fields.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -75,8 +75,8 @@ TEST(ExampleThemes, EachIsCanonicalAndComplete) {
         ThemeDocument doc;
         ASSERT_TRUE(ReadThemeFile(file.string(), doc));
         EXPECT_EQ(ReadBytes(file.string()), ThemeFileText(doc)) << "not as a save writes it";
-        for (int k = 0; k < kThemeTokenCount; ++k)
-            EXPECT_FALSE(TokenText(doc, k).empty()) << "token " << k + 1;
+        for (int k = 0; k < kDocumentFieldCount; ++k)
+            EXPECT_FALSE(FieldTextAt(doc, k).empty()) << "token " << k + 1;
     }
 }
 

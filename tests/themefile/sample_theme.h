@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "document/document_fields.h"
 #include "document/theme_document.h"
 
 inline ThemeDocument SampleTheme() {
@@ -39,19 +40,8 @@ inline const std::string kSampleThemeText =
 
 // Every one of the 25 fields, for comparing two documents field by field.
 inline void ExpectSameFields(const ThemeDocument& a, const ThemeDocument& b) {
-    EXPECT_EQ(a.key.view(), b.key.view());
-    EXPECT_EQ(a.meter.view(), b.meter.view());
-    EXPECT_EQ(a.bpm.view(), b.bpm.view());
-    EXPECT_EQ(a.bassProgram.view(), b.bassProgram.view());
-    EXPECT_EQ(a.trebleProgram.view(), b.trebleProgram.view());
-    EXPECT_EQ(a.arpeggio.view(), b.arpeggio.view());
-    for (int m = 0; m < kMeasureCount; ++m) {
-        EXPECT_EQ(a.firstHalves[m].view(), b.firstHalves[m].view())
-            << "measure " << m + 1 << " first half";
-        EXPECT_EQ(a.secondHalves[m].view(), b.secondHalves[m].view())
-            << "measure " << m + 1 << " second half";
+    for (int k = 0; k < kDocumentFieldCount; ++k) {
+        EXPECT_EQ(FieldTextAt(a, k), FieldTextAt(b, k))
+            << FieldAt(const_cast<ThemeDocument&>(a), k).name;
     }
-    EXPECT_EQ(a.rangeNote.view(), b.rangeNote.view());
-    EXPECT_EQ(a.trebleVelocity.view(), b.trebleVelocity.view());
-    EXPECT_EQ(a.bassVelocity.view(), b.bassVelocity.view());
 }

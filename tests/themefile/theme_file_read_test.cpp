@@ -25,28 +25,9 @@ std::string SampleTokensJoinedBy(const std::string& separator) {
 }
 
 // Every field ends within its capacity and holds nothing but zeros after its text.
-template <std::size_t Capacity>
-void ExpectClean(const FixedText<Capacity>& field, const char* what) {
-    const std::size_t length = ::strnlen(field.bytes, Capacity);
-    ASSERT_LT(length, Capacity) << what;
-    for (std::size_t i = length; i < Capacity; ++i)
-        ASSERT_EQ(field.bytes[i], '\0') << what << " byte " << i;
-}
-
 void ExpectEveryFieldClean(const ThemeDocument& doc) {
-    ExpectClean(doc.key, "key");
-    ExpectClean(doc.meter, "meter");
-    ExpectClean(doc.bpm, "bpm");
-    ExpectClean(doc.bassProgram, "bassProgram");
-    ExpectClean(doc.trebleProgram, "trebleProgram");
-    ExpectClean(doc.arpeggio, "arpeggio");
-    for (int m = 0; m < kMeasureCount; ++m) {
-        ExpectClean(doc.firstHalves[m], "firstHalves");
-        ExpectClean(doc.secondHalves[m], "secondHalves");
-    }
-    ExpectClean(doc.rangeNote, "rangeNote");
-    ExpectClean(doc.trebleVelocity, "trebleVelocity");
-    ExpectClean(doc.bassVelocity, "bassVelocity");
+    for (int k = 0; k < kDocumentFieldCount; ++k)
+        EXPECT_TRUE(FieldIsClean(doc, k)) << FieldAt(const_cast<ThemeDocument&>(doc), k).name;
 }
 
 TEST(ThemeFileRead, AnyRunOfWhiteSpaceSeparatesTokens) {
@@ -90,7 +71,10 @@ TEST(ThemeFileRead, MissingTokensLeaveEmptyFields) {
 TEST(ThemeFileRead, OverlongTokensAreCutAndTheirRestDropped) {
     const std::string key35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // 36 bytes
     std::string text = key35 + " 5";
-    for (int k = 2; k < 23; ++k) text += " " + std::to_string(k);
+    for (int k = 2; k < 23; ++k) {
+        text += ' ';
+        text += std::to_string(k);
+    }
     text += " 1234567890123 987654321X 100";  // 13 and 10 bytes for the two velocities
     const ThemeDocument doc = ReadThemeText(text);
     EXPECT_EQ(doc.key.view(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
@@ -188,8 +172,8 @@ TEST(ThemeFileRead, ReadingEndsAfterTheFirstMebibyte) {
     const std::size_t lastLine = theme.rfind('\n') + 1;  // where the bass velocity starts
     struct Case {
         const char* what;
-        std::size_t padding;        // white space before the theme
-        std::string bassVelocity;   // as read
+        std::size_t padding;       // white space before the theme
+        std::string bassVelocity;  // as read
         std::string trebleVelocity;
     };
     const Case cases[] = {

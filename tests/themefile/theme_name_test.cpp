@@ -50,12 +50,12 @@ TEST(ThemeName, LongNamesStopAt99BytesOnACharacterBoundary) {
     const Case cases[] = {
         {Repeat("a", 150), Repeat("a", 99)},
         {Repeat("a", 150) + ".txt", Repeat("a", 99)},
-        {Repeat(kana, 50) + ".txt", Repeat(kana, 33)},              // byte 99 starts a character
-        {"a" + Repeat(kana, 50) + ".txt", "a" + Repeat(kana, 32)},  // bytes 97-99 are one character
-        {"ab" + Repeat(kana, 50), "ab" + Repeat(kana, 32)},    // bytes 98-100 are one character
-        {"a" + Repeat(face, 40), "a" + Repeat(face, 24)},      // bytes 97-100 are one character
-        {"a" + Repeat(accent, 75), "a" + Repeat(accent, 49)},  // bytes 99-100 are one character
-        {Repeat("\x80", 150), Repeat("\x80", 99)},             // not UTF-8: the byte limit alone
+        {Repeat(kana, 50) + ".txt", Repeat(kana, 33)},  // byte 99 starts a character
+        {Repeat("a", 1) + Repeat(kana, 50) + ".txt", Repeat("a", 1) + Repeat(kana, 32)},  // 97-99
+        {Repeat("ab", 1) + Repeat(kana, 50), Repeat("ab", 1) + Repeat(kana, 32)},         // 98-100
+        {Repeat("a", 1) + Repeat(face, 40), Repeat("a", 1) + Repeat(face, 24)},           // 97-100
+        {Repeat("a", 1) + Repeat(accent, 75), Repeat("a", 1) + Repeat(accent, 49)},       // 99-100
+        {Repeat("\x80", 150), Repeat("\x80", 99)},  // not UTF-8: the byte limit alone
     };
     ThemeName name;
     for (const Case& c : cases) {

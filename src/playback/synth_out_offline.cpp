@@ -7,7 +7,7 @@
 namespace {
 
 class FluidOfflineSynth final : public OfflineSynth {
-public:
+  public:
     // The rendering thread, as everything below: the offline synthesizer has one user.
     FluidOfflineSynth(fluid_settings_t* settings, fluid_synth_t* synth)
         : settings_(settings), synth_(synth) {}
@@ -29,7 +29,15 @@ public:
         fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
     }
 
-private:
+    // The rendering thread.
+    void Apply(const TimedMessage& message) override { ApplyOnSynth(synth_, message); }
+
+    // The rendering thread.
+    void RenderFloat(int frames, float* left, float* right) override {
+        if (frames > 0) RenderSynth(synth_, frames, left, right);
+    }
+
+  private:
     fluid_settings_t* settings_;
     fluid_synth_t* synth_;
 };

@@ -9,7 +9,9 @@
 namespace {
 
 // Timer thread.
-int SoundingCount(const ResolvedSlot& slot) { return std::min<int>(slot.count, 4); }
+int SoundingCount(const ResolvedSlot& slot) {
+    return std::min<int>(slot.count, 4);
+}
 
 }  // namespace
 
@@ -46,4 +48,7 @@ void BlockTick(Engine& engine) {
 }
 
 // Timer thread.
-void BlockTickEntry(void* engine) { BlockTick(*static_cast<Engine*>(engine)); }
+void BlockTickEntry(void* engine, std::int64_t dueNs) {
+    const TickDueTime due(dueNs);
+    BlockTick(*static_cast<Engine*>(engine));
+}

@@ -29,9 +29,7 @@ int FoldNote(int note) {
 }
 
 // Any thread.
-int Clamp7(int value) {
-    return std::clamp(value, 0, 127);
-}
+int Clamp7(int value) { return std::clamp(value, 0, 127); }
 
 // Any thread, service lock held. Every back end gets the message; none may allocate.
 void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
@@ -39,8 +37,8 @@ void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::
     for (const auto& backend : out.backends) backend->SendAt(status, data1, data2, dueNs);
 }
 
-// Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
-// a release of a key that never sounded still goes out, it just has nothing to take back.
+// Any thread, service lock held. A strike counts up, a release counts down when the key was struck; a release of a
+// key that never sounded still goes out, it just has nothing to take back.
 void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
     std::uint16_t& count = out.sounding[status & 0x0F][note];
     if (velocity > 0) {
@@ -81,8 +79,7 @@ std::uint32_t ShortMessage(int status, int data1, int data2) {
         default:
             break;
     }
-    return statusByte | static_cast<std::uint32_t>(first) << 8 |
-           static_cast<std::uint32_t>(second) << 16;
+    return statusByte | static_cast<std::uint32_t>(first) << 8 | static_cast<std::uint32_t>(second) << 16;
 }
 
 // Window thread.
@@ -96,12 +93,8 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
 }
 
 // Timer thread.
-TickDueTime::TickDueTime(std::int64_t dueNs) {
-    t_tickDueNs = dueNs;
-}
-TickDueTime::~TickDueTime() {
-    t_tickDueNs = 0;
-}
+TickDueTime::TickDueTime(std::int64_t dueNs) { t_tickDueNs = dueNs; }
+TickDueTime::~TickDueTime() { t_tickDueNs = 0; }
 
 // Any thread.
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
@@ -112,9 +105,9 @@ void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
 void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) {
     // Bytes above 127 (a message packed by hand) go through the same fold and clamp as
     // ShortMessage, so a back end never sees one.
-    const std::uint32_t packed =
-        ShortMessage(static_cast<int>(message & 0xFF), static_cast<int>((message >> 8) & 0xFF),
-                     static_cast<int>((message >> 16) & 0xFF));
+    const std::uint32_t packed = ShortMessage(static_cast<int>(message & 0xFF),
+                                              static_cast<int>((message >> 8) & 0xFF),
+                                              static_cast<int>((message >> 16) & 0xFF));
     const auto status = static_cast<std::uint8_t>(packed & 0xFF);
     const auto data1 = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
     const auto data2 = static_cast<std::uint8_t>((packed >> 16) & 0xFF);

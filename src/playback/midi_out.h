@@ -11,10 +11,9 @@
 // One destination of the stream. Called with the service's lock held, so a back end sees one
 // message at a time; data bytes are always 0-127.
 class MidiBackend {
-  public:
+public:
     virtual ~MidiBackend() = default;
-    // Any thread (under the service lock). Must not allocate or block for long: it runs on the tick
-    // path.
+    // Any thread (under the service lock). Must not allocate or block for long: it runs on the tick path.
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
     // The same, with the CLOCK_MONOTONIC time the message was due (a tick's deadline, or the
     // time it was sent). A back end that plays on a clock of its own places it there; the
@@ -48,7 +47,7 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs);
 // Timer thread. While one lives, the messages this thread sends are due at the tick's due time
 // (0: when they are sent), so the ticks' own code need not carry it.
 class TickDueTime {
-  public:
+public:
     explicit TickDueTime(std::int64_t dueNs);
     ~TickDueTime();
     TickDueTime(const TickDueTime&) = delete;

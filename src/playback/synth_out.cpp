@@ -200,7 +200,7 @@ void RunWatch(std::shared_ptr<SynthCore> core) {
 }
 
 class SynthBackend final : public MidiBackend {
-  public:
+public:
     // Window thread. Returns at once; the loader thread does the slow part.
     explicit SynthBackend(std::string font) : core_(std::make_shared<SynthCore>()) {
         for (int& program : core_->pendingPrograms) program = kNoProgram;
@@ -258,7 +258,7 @@ class SynthBackend final : public MidiBackend {
         QueuePush(core_->path.queue, TimedMessage{NowNs(), MessageKind::Reset});
     }
 
-  private:
+private:
     std::shared_ptr<SynthCore> core_;
     std::thread loader_;
     std::thread watch_;

@@ -24,7 +24,7 @@ bool SynthLoaderStuck();
 
 // Offline rendering for the export tool: the same synthesizer and settings, no audio driver.
 class OfflineSynth {
-  public:
+public:
     virtual ~OfflineSynth() = default;
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
     // Renders `frames` frames of 44.1 kHz interleaved stereo 16-bit samples.

@@ -7,7 +7,7 @@
 namespace {
 
 class FluidOfflineSynth final : public OfflineSynth {
-  public:
+public:
     // The rendering thread, as everything below: the offline synthesizer has one user.
     FluidOfflineSynth(fluid_settings_t* settings, fluid_synth_t* synth)
         : settings_(settings), synth_(synth) {}
@@ -37,7 +37,7 @@ class FluidOfflineSynth final : public OfflineSynth {
         if (frames > 0) RenderSynth(synth_, frames, left, right);
     }
 
-  private:
+private:
     fluid_settings_t* settings_;
     fluid_synth_t* synth_;
 };

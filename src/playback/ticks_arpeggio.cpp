@@ -34,8 +34,7 @@ void PlayLowNote(Engine& engine, int s, int p) {
     const int lowP = LowNote(engine, p);
     const bool even = s % 2 == 0;
 
-    if (engine.doc.bassProgram.view() != engine.doc.trebleProgram.view() &&
-        (even || lowP != lowS)) {
+    if (engine.doc.bassProgram.view() != engine.doc.trebleProgram.view() && (even || lowP != lowS)) {
         if (previousHoldsChord) SendNoteOn(midi, kBassChannel, lowP, 0);
         SendNoteOn(midi, kBassChannel, lowS, TextToInt(engine.doc.bassVelocity));
     }
@@ -69,10 +68,8 @@ void ArpeggioTick(Engine& engine) {
         if (k == 0) {
             PlayLowNote(engine, s, p);
         } else {
-            if (HoldsChord(engine.resolved[p]))
-                SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, p, k), 0);
-            SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, s, k),
-                       engine.pattern.velocity[k]);
+            if (HoldsChord(engine.resolved[p])) SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, p, k), 0);
+            SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, s, k), engine.pattern.velocity[k]);
         }
         if (k == n - 1) state.previousSlot = s;
     }

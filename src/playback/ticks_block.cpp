@@ -9,9 +9,7 @@
 namespace {
 
 // Timer thread.
-int SoundingCount(const ResolvedSlot& slot) {
-    return std::min<int>(slot.count, 4);
-}
+int SoundingCount(const ResolvedSlot& slot) { return std::min<int>(slot.count, 4); }
 
 }  // namespace
 

@@ -129,7 +129,9 @@ int Align(const std::string& theme, const std::string& recordingPath) {
         for (int i = 0; i < window; ++i) energy += exported[at + i] * exported[at + i];
         if (energy < 1e-6) continue;  // a step that strikes nothing
         // The same synthesizer renders the same notes sample for sample, so at the right lag the
-        // windows match almost exactly (correlation near 1); a pitch period away they do not.
+        // windows match almost exactly (correlation near 1); a pitch period away they do not. Below
+        // 0.95 the window holds a note that sounds on another block than in the export (the
+        // slot's low note rings under every step), and the lag found is not the step's own.
         double best = -1;
         int bestLag = 0;
         for (int lag = -maxLag; lag <= maxLag; ++lag) {
@@ -147,7 +149,7 @@ int Align(const std::string& theme, const std::string& recordingPath) {
                 bestLag = lag;
             }
         }
-        if (best < 0.9) {  // no lag makes them the same: not counted, but said
+        if (best < 0.95) {  // no lag makes them the same: not counted, but said
             ++unmatched;
             if (std::getenv("SORVANTA_BENCH_LAGS")) std::fprintf(stderr, "%lld unmatched %.2f\n", tick, best);
             continue;
@@ -163,19 +165,34 @@ int Align(const std::string& theme, const std::string& recordingPath) {
     // Against one offset (the median), and against an offset and a rate fitted by least squares:
     // the sound server's sample clock and CLOCK_MONOTONIC need not run at quite the same speed.
     const double median = Percentile(lags, 0.5);
-    double mt = 0, ml = 0;
-    for (std::size_t i = 0; i < lags.size(); ++i) {
-        mt += ticks[i];
-        ml += lags[i];
+    // Least squares, then once more without the steps more than 3 ms off the first line (a
+    // correlation caught on a neighbouring note would otherwise tilt it).
+    double slope = 0;
+    double mt = 0;
+    double ml = 0;
+    std::vector<bool> use(lags.size(), true);
+    for (int round = 0; round < 2; ++round) {
+        double n = 0;
+        mt = ml = 0;
+        for (std::size_t i = 0; i < lags.size(); ++i) {
+            if (!use[i]) continue;
+            mt += ticks[i];
+            ml += lags[i];
+            ++n;
+        }
+        mt /= n;
+        ml /= n;
+        double stl = 0, stt = 0;
+        for (std::size_t i = 0; i < lags.size(); ++i) {
+            if (!use[i]) continue;
+            stl += (ticks[i] - mt) * (lags[i] - ml);
+            stt += (ticks[i] - mt) * (ticks[i] - mt);
+        }
+        slope = stt > 0 ? stl / stt : 0;  // frames per tick
+        for (std::size_t i = 0; i < lags.size(); ++i) {
+            use[i] = std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) < 0.003 * kRate;
+        }
     }
-    mt /= lags.size();
-    ml /= lags.size();
-    double stl = 0, stt = 0;
-    for (std::size_t i = 0; i < lags.size(); ++i) {
-        stl += (ticks[i] - mt) * (lags[i] - ml);
-        stt += (ticks[i] - mt) * (ticks[i] - mt);
-    }
-    const double slope = stl / stt;  // frames per tick
     std::vector<double> plain;
     std::vector<double> fitted;
     for (std::size_t i = 0; i < lags.size(); ++i) {

@@ -44,3 +44,5 @@ pactl list sink-inputs | grep -E 'Latency|Sample Spec' | sed 's/^\s*/  /'
 wait "$player"
 kill "$recorder"; wait "$recorder" 2>/dev/null || true
 "$bench" align "$work/theme.txt" "$work/recording.raw"
+# SORVANTA_BENCH_KEEP=DIR keeps the theme and the recording there.
+if [ -n "${SORVANTA_BENCH_KEEP:-}" ]; then cp "$work/theme.txt" "$work/recording.raw" "$SORVANTA_BENCH_KEEP"; fi

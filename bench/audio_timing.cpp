@@ -151,12 +151,14 @@ int Align(const std::string& theme, const std::string& recordingPath) {
         }
         if (best < 0.95) {  // no lag makes them the same: not counted, but said
             ++unmatched;
-            if (std::getenv("SORVANTA_BENCH_LAGS")) std::fprintf(stderr, "%lld unmatched %.2f\n", tick, best);
+            if (std::getenv("SORVANTA_BENCH_LAGS"))
+                std::fprintf(stderr, "%lld unmatched %.2f\n", tick, best);
             continue;
         }
         ticks.push_back(static_cast<double>(tick));
         lags.push_back(bestLag);
-        if (std::getenv("SORVANTA_BENCH_LAGS")) std::fprintf(stderr, "%lld %d %.3f\n", tick, bestLag, best);
+        if (std::getenv("SORVANTA_BENCH_LAGS"))
+            std::fprintf(stderr, "%lld %d %.3f\n", tick, bestLag, best);
     }
     if (lags.size() < 2) {
         std::fprintf(stderr, "no steps found\n");
@@ -199,19 +201,23 @@ int Align(const std::string& theme, const std::string& recordingPath) {
         plain.push_back(std::abs(lags[i] - median) * 1000.0 / kRate);
         fitted.push_back(std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) * 1000.0 / kRate);
     }
-    std::printf("steps %zu matched, %d unmatched (period %d ms), offset %ld frames + median lag %.0f\n",
-                lags.size(), unmatched, period, offset, median);
+    std::printf(
+        "steps %zu matched, %d unmatched (period %d ms), offset %ld frames + median lag %.0f\n",
+        lags.size(), unmatched, period, offset, median);
     std::printf("deviation, one offset:        p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 Percentile(plain, 0.5), Percentile(plain, 0.99), Percentile(plain, 1.0));
-    std::printf("deviation, offset and rate:   p50 %.2f ms, p99 %.2f ms, max %.2f ms "
-                "(the server's clock %+.0f ppm from CLOCK_MONOTONIC)\n",
-                Percentile(fitted, 0.5), Percentile(fitted, 0.99), Percentile(fitted, 1.0),
-                slope / (period * kRate / 1000.0) * 1e6);
+    std::printf(
+        "deviation, offset and rate:   p50 %.2f ms, p99 %.2f ms, max %.2f ms "
+        "(the server's clock %+.0f ppm from CLOCK_MONOTONIC)\n",
+        Percentile(fitted, 0.5), Percentile(fitted, 0.99), Percentile(fitted, 1.0),
+        slope / (period * kRate / 1000.0) * 1e6);
     return 0;
 }
 
 // The rendering thread.
-void ApplyOffline(void* synth, const TimedMessage& m) { static_cast<OfflineSynth*>(synth)->Apply(m); }
+void ApplyOffline(void* synth, const TimedMessage& m) {
+    static_cast<OfflineSynth*>(synth)->Apply(m);
+}
 void RenderOffline(void* synth, int frames, float* left, float* right) {
     static_cast<OfflineSynth*>(synth)->RenderFloat(frames, left, right);
 }
@@ -269,7 +275,9 @@ Level LoudChord(int program, bool limited) {
     return level;
 }
 
-double Db(double x) { return 20 * std::log10(std::max(x, 1e-9)); }
+double Db(double x) {
+    return 20 * std::log10(std::max(x, 1e-9));
+}
 
 int Loud() {
     int clippedRaw = 0;
@@ -282,14 +290,16 @@ int Loud() {
         if (limited.fullScale > 0) ++clippedLimited;
         worst = std::max(worst, limited.peak);
         if (program == 0) {
-            std::printf("piano: peak %.2f dBFS raw, %.2f dBFS limited; RMS %.2f dB raw, %.2f dB "
-                        "limited\n",
-                        Db(raw.peak), Db(limited.peak), Db(std::sqrt(raw.sumSquares / raw.samples)),
-                        Db(std::sqrt(limited.sumSquares / limited.samples)));
+            std::printf(
+                "piano: peak %.2f dBFS raw, %.2f dBFS limited; RMS %.2f dB raw, %.2f dB "
+                "limited\n",
+                Db(raw.peak), Db(limited.peak), Db(std::sqrt(raw.sumSquares / raw.samples)),
+                Db(std::sqrt(limited.sumSquares / limited.samples)));
         }
     }
-    std::printf("programs reaching full scale: %d raw, %d limited; highest limited peak %.2f dBFS\n",
-                clippedRaw, clippedLimited, Db(worst));
+    std::printf(
+        "programs reaching full scale: %d raw, %d limited; highest limited peak %.2f dBFS\n",
+        clippedRaw, clippedLimited, Db(worst));
     return clippedLimited == 0 ? 0 : 1;
 }
 

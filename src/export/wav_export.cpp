@@ -58,7 +58,8 @@ public:
     // Sends `messages`, all due at `ns`.
     void Send(std::span<const StreamMessage> messages, std::int64_t ns) {
         for (const StreamMessage& m : messages) {
-            QueuePush(path_->queue, TimedMessage{ns, MessageKind::Short, m.status, m.data1, m.data2});
+            QueuePush(path_->queue,
+                      TimedMessage{ns, MessageKind::Short, m.status, m.data1, m.data2});
         }
     }
 
@@ -81,14 +82,15 @@ private:
         AudioPathCallback(*path_, CallbackNs(), kSynthPeriodFrames, left_, right_);
         const std::int64_t first = rendered_;
         rendered_ += kSynthPeriodFrames;
-        const int skip = static_cast<int>(std::clamp<std::int64_t>(kLimiterDelayFrames - first, 0,
-                                                                   kSynthPeriodFrames));
-        const int n = static_cast<int>(
-            std::min<std::int64_t>(kSynthPeriodFrames - skip, frames - written_));
+        const int skip = static_cast<int>(
+            std::clamp<std::int64_t>(kLimiterDelayFrames - first, 0, kSynthPeriodFrames));
+        const int n =
+            static_cast<int>(std::min<std::int64_t>(kSynthPeriodFrames - skip, frames - written_));
         for (int i = 0; i < n; ++i) {
-            PutLittleEndian(&bytes_[4 * i], static_cast<std::uint16_t>(ToSample(left_[skip + i])), 2);
-            PutLittleEndian(&bytes_[4 * i + 2], static_cast<std::uint16_t>(ToSample(right_[skip + i])),
+            PutLittleEndian(&bytes_[4 * i], static_cast<std::uint16_t>(ToSample(left_[skip + i])),
                             2);
+            PutLittleEndian(&bytes_[4 * i + 2],
+                            static_cast<std::uint16_t>(ToSample(right_[skip + i])), 2);
         }
         if (n <= 0) return true;
         if (!file_.Write(bytes_.data(), static_cast<std::size_t>(n) * kBytesPerFrame, error)) {

@@ -29,7 +29,8 @@ TEST(MuteSoundServer, NeitherStartNorCloseWaitsForIt) {
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof(address.sun_path) - 1);
         ::unlink(path.c_str());
-        if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (server < 0 ||
+            ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(server, 16) != 0) {
             return int{kNoSocket};
         }

@@ -64,6 +64,7 @@ struct SynthCore {
     std::mutex mutex;  // guards everything below and the switch to ready
     std::condition_variable changed;
     LoadState state = LoadState::Loading;
+    bool driverUp = false;  // the audio output answered; the SoundFont may still be loading
     bool closing = false;
     bool closed = false;  // the loader has let go of the synthesizer
     int pendingPrograms[16];
@@ -150,6 +151,11 @@ void Load(SynthCore& core, const std::string& font) {
         return;
     }
     if (!StillWanted(core)) return;
+    {
+        std::lock_guard lock(core.mutex);
+        core.driverUp = true;
+        core.changed.notify_all();
+    }
     if (fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
         std::fprintf(stderr,
                      "Sorvanta: the SoundFont %s cannot be read, so the built-in synthesizer "
@@ -184,12 +190,13 @@ void RunLoader(std::shared_ptr<SynthCore> core, std::string font) {
     core->changed.notify_all();
 }
 
-// Watch thread. Counts the synthesizer absent when the loader has not come up by the deadline
-// (a sound server that accepts and never answers).
+// Watch thread. Counts the synthesizer absent when the audio output has not come up by the
+// deadline (a sound server that accepts and never answers); the SoundFont may take longer.
 void RunWatch(std::shared_ptr<SynthCore> core) {
     std::unique_lock lock(core->mutex);
-    const bool settled = core->changed.wait_for(
-        lock, kComeUpDeadline, [&] { return core->state != LoadState::Loading || core->closing; });
+    const bool settled = core->changed.wait_for(lock, kComeUpDeadline, [&] {
+        return core->driverUp || core->state != LoadState::Loading || core->closing;
+    });
     if (settled) return;
     core->state = LoadState::Absent;
     std::fputs(

@@ -286,7 +286,12 @@ int Loud() {
     for (int program = 0; program < 128; ++program) {
         const Level raw = LoudChord(program, false);
         const Level limited = LoudChord(program, true);
-        if (raw.fullScale > 0) ++clippedRaw;
+        if (raw.fullScale > 0) {
+            ++clippedRaw;
+            std::printf("program %d reaches full scale in %ld samples without the limiter; with it "
+                        "it peaks at %.2f dBFS\n",
+                        program, raw.fullScale, Db(limited.peak));
+        }
         if (limited.fullScale > 0) ++clippedLimited;
         worst = std::max(worst, limited.peak);
         if (program == 0) {

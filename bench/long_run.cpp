@@ -140,7 +140,7 @@ class MeasuringTimer final : public TimerService {
 
   private:
     // Timer thread. The service's own rule: a tick more than a period late starts a new schedule.
-    static void Measure(void* self) {
+    static void Measure(void* self, std::int64_t dueNs) {
         auto& timer = *static_cast<MeasuringTimer*>(self);
         const std::int64_t nowNs = NowNs();
         const std::int64_t lateNs = nowNs - (timer.anchorNs_ + timer.k_ * timer.periodNs_);
@@ -153,7 +153,7 @@ class MeasuringTimer final : public TimerService {
         }
         const long n = timer.ticks_.load(std::memory_order_relaxed);
         if (n < static_cast<long>(timer.latenessNs_.size())) timer.latenessNs_[n] = lateNs;
-        timer.tick_(timer.context_);
+        timer.tick_(timer.context_, dueNs);
         timer.ticks_.store(n + 1, std::memory_order_release);
     }
 

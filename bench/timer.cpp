@@ -56,7 +56,7 @@ struct Run {
 
 // Timer thread. Follows the service's own rule for its schedule (a tick more than a period
 // late starts a new one from now), so the lateness is measured against the real due time.
-void Tick(void* context) {
+void Tick(void* context, std::int64_t) {
     Run& run = *static_cast<Run*>(context);
     const std::int64_t nowNs = NowNs();
     const int n = run.ticks.load(std::memory_order_relaxed);
@@ -112,7 +112,7 @@ void MeasureBareLoop(Run& run, int policy, int priority) {
                                static_cast<long>(dueNs % 1'000'000'000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {
             }
-            Tick(&run);
+            Tick(&run, dueNs);
         }
     });
     thread.join();

@@ -1,59 +1,113 @@
 #include "export/wav_export.h"
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "audio/audio_path.h"
 #include "export/export_output.h"
+#include "midi/synth_out_settings.h"
 
 namespace {
 
 constexpr int kBytesPerFrame = kWavChannels * 2;
-constexpr int kChunkFrames = 8192;
 
 // Any thread.
 void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Renders and writes frames until `frame`; the synthesizer keeps sounding what it was sent.
+// The rendering thread, as below.
+void ApplyOffline(void* synth, const TimedMessage& message) {
+    static_cast<OfflineSynth*>(synth)->Apply(message);
+}
+void RenderOffline(void* synth, int frames, float* left, float* right) {
+    static_cast<OfflineSynth*>(synth)->RenderFloat(frames, left, right);
+}
+
+// Any thread.
+std::int16_t ToSample(float value) {
+    return static_cast<std::int16_t>(std::clamp(std::lrint(value * 32767.0f), -32768L, 32767L));
+}
+
+// Renders through the live synthesizer's own audio path, in its periods, in virtual time: the
+// callback for frames [F, F + period) comes at latency + F / rate, so a message due at time T
+// lands on the 64-frame block that holds frame T x rate, the block it would sound in live, and
+// passes through the same limiter. The limiter's look-ahead delay is cut from the start, so
+// frame 0 of the file is frame 0 of the schedule.
 // Window thread, like the rest of the export.
 class Renderer {
-public:
-    Renderer(OfflineSynth& synth, AtomicFile& file) : synth_(synth), file_(file) {
-        samples_.resize(static_cast<std::size_t>(kChunkFrames) * kWavChannels);
-        bytes_.resize(static_cast<std::size_t>(kChunkFrames) * kBytesPerFrame);
+  public:
+    Renderer(OfflineSynth& synth, AtomicFile& file)
+        : file_(file), path_(std::make_unique<AudioPath>()) {
+        AudioPathInit(*path_, SynthSink{ApplyOffline, RenderOffline, &synth}, kWavSampleRate,
+                      kSynthLatencyNs);
+        bytes_.resize(static_cast<std::size_t>(kSynthPeriodFrames) * kBytesPerFrame);
     }
 
-    bool RenderUntil(std::int64_t frame, std::string& error) {
-        while (rendered_ < frame) {
-            const int n = static_cast<int>(std::min<std::int64_t>(kChunkFrames, frame - rendered_));
-            synth_.Render(n, samples_.data());
-            const std::size_t size = static_cast<std::size_t>(n) * kBytesPerFrame;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(bytes_.data(), samples_.data(), size);
-            } else {
-                for (std::size_t i = 0; i < size / 2; ++i) {
-                    PutLittleEndian(&bytes_[2 * i], static_cast<std::uint16_t>(samples_[i]), 2);
-                }
-            }
-            if (!WriteAtomicFile(file_, bytes_.data(), size, error)) return false;
-            rendered_ += n;
+    // Runs every callback that would come before `ns`.
+    bool RunUntil(std::int64_t ns, std::int64_t frames, std::string& error) {
+        while (CallbackNs() < ns && written_ < frames) {
+            if (!Callback(frames, error)) return false;
         }
         return true;
     }
 
-    void Send(std::span<const StreamMessage> messages) {
-        for (const StreamMessage& m : messages) synth_.Send(m.status, m.data1, m.data2);
+    // Sends `messages`, all due at `ns`.
+    void Send(std::span<const StreamMessage> messages, std::int64_t ns) {
+        for (const StreamMessage& m : messages) {
+            QueuePush(path_->queue,
+                      TimedMessage{ns, MessageKind::Short, m.status, m.data1, m.data2});
+        }
     }
 
-private:
-    OfflineSynth& synth_;
+    // Renders until the file holds `frames` frames.
+    bool Finish(std::int64_t frames, std::string& error) {
+        while (written_ < frames) {
+            if (!Callback(frames, error)) return false;
+        }
+        return true;
+    }
+
+  private:
+    std::int64_t CallbackNs() const {
+        return kSynthLatencyNs + rendered_ * 1'000'000'000 / kWavSampleRate;
+    }
+
+    bool Callback(std::int64_t frames, std::string& error) {
+        std::fill(std::begin(left_), std::end(left_), 0.0f);
+        std::fill(std::begin(right_), std::end(right_), 0.0f);
+        AudioPathCallback(*path_, CallbackNs(), kSynthPeriodFrames, left_, right_);
+        const std::int64_t first = rendered_;
+        rendered_ += kSynthPeriodFrames;
+        const int skip = static_cast<int>(
+            std::clamp<std::int64_t>(kLimiterDelayFrames - first, 0, kSynthPeriodFrames));
+        const int n =
+            static_cast<int>(std::min<std::int64_t>(kSynthPeriodFrames - skip, frames - written_));
+        for (int i = 0; i < n; ++i) {
+            PutLittleEndian(&bytes_[4 * i], static_cast<std::uint16_t>(ToSample(left_[skip + i])),
+                            2);
+            PutLittleEndian(&bytes_[4 * i + 2],
+                            static_cast<std::uint16_t>(ToSample(right_[skip + i])), 2);
+        }
+        if (n <= 0) return true;
+        if (!WriteAtomicFile(file_, bytes_.data(), static_cast<std::size_t>(n) * kBytesPerFrame,
+                             error)) {
+            return false;
+        }
+        written_ += n;
+        return true;
+    }
+
     AtomicFile& file_;
-    std::vector<std::int16_t> samples_;
+    std::unique_ptr<AudioPath> path_;  // large: the queue's slots
+    float left_[kSynthPeriodFrames];
+    float right_[kSynthPeriodFrames];
     std::vector<std::uint8_t> bytes_;
-    std::int64_t rendered_ = 0;
+    std::int64_t rendered_ = 0;  // frames through the path, the look-ahead included
+    std::int64_t written_ = 0;   // frames in the file
 };
 
 }  // namespace
@@ -88,7 +142,8 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     const long long ticks = TicksPerPass(run) * passes;
     // The 32-bit sizes of the header hold about 6 hours; the test is made in milliseconds first,
     // where it cannot overflow even for the largest --loops.
-    constexpr std::int64_t kMaxFrames = (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
+    constexpr std::int64_t kMaxFrames =
+        (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
     if ((ticks + 1) * period + kReleaseTailMs > kMaxFrames / kWavSampleRate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
@@ -101,16 +156,20 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     if (!WriteAtomicFile(file, header.data(), header.size(), error)) return false;
 
     Renderer renderer(synth, file);
-    const bool played = PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-        if (!renderer.RenderUntil(FrameAtMs((tick + 1) * period), error)) return false;
-        renderer.Send(messages);
-        return true;
-    });
+    constexpr std::int64_t kNsPerMs = 1'000'000;
+    const bool played =
+        PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
+            const std::int64_t due = (tick + 1) * period * kNsPerMs;
+            if (!renderer.RunUntil(due, frames, error)) return false;
+            renderer.Send(messages, due);
+            return true;
+        });
     if (!played) return false;
     // One period after the last tick, where the next would come, every sounding note is released.
     StopVirtualPlayback(run);
-    if (!renderer.RenderUntil(FrameAtMs((ticks + 1) * period), error)) return false;
-    renderer.Send(run.group);
-    if (!renderer.RenderUntil(frames, error)) return false;
+    const std::int64_t stopDue = (ticks + 1) * period * kNsPerMs;
+    if (!renderer.RunUntil(stopDue, frames, error)) return false;
+    renderer.Send(run.group, stopDue);
+    if (!renderer.Finish(frames, error)) return false;
     return CommitExportOutput(file, error);
 }

@@ -1,7 +1,9 @@
 // The exported stream rendered offline by the built-in synthesizer into a WAV file (44.1 kHz,
 // stereo, 16-bit PCM). Every message sounds at its real time: the start's program changes at 0,
 // tick k at (k + 1) x period, as the timer would have fired it; one period after the last tick
-// every sounding note is released, and a tail lets them die away.
+// every sounding note is released, and a tail lets them die away. The rendering goes through
+// the live synthesizer's audio path (the 64-frame block of each message, the limiter), so the
+// file and the live sound hold the same notes on the same frames.
 #pragma once
 
 #include <array>

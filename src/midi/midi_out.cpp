@@ -1,8 +1,20 @@
 #include "midi/midi_out.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 namespace {
+
+// The due time of the messages the current thread sends; 0 outside a tick.
+thread_local std::int64_t t_tickDueNs = 0;
+
+// Any thread.
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kProgramChange = 0xC0;
@@ -22,8 +34,9 @@ int Clamp7(int value) {
 }
 
 // Any thread, service lock held. Every back end gets the message; none may allocate.
-void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    for (const auto& backend : out.backends) backend->Send(status, data1, data2);
+void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                    std::int64_t dueNs) {
+    for (const auto& backend : out.backends) backend->SendAt(status, data1, data2, dueNs);
 }
 
 // Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
@@ -39,12 +52,13 @@ void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t ve
 
 // Any thread, service lock held. Releases every tracked note, as many times as it was struck.
 void ReleaseTracked(MidiOut& out) {
+    const std::int64_t nowNs = NowNs();
     for (int channel = 0; channel < 16; ++channel) {
         for (int note = 0; note < 128; ++note) {
             std::uint16_t& count = out.sounding[channel][note];
             for (; count > 0; --count) {
                 SendToBackends(out, static_cast<std::uint8_t>(kNoteOn | channel),
-                               static_cast<std::uint8_t>(note), 0);
+                               static_cast<std::uint8_t>(note), 0, nowNs);
             }
         }
     }
@@ -81,8 +95,21 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
     out.open = true;
 }
 
+// Timer thread.
+TickDueTime::TickDueTime(std::int64_t dueNs) {
+    t_tickDueNs = dueNs;
+}
+TickDueTime::~TickDueTime() {
+    t_tickDueNs = 0;
+}
+
 // Any thread.
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
+    MidiOutShortMsgAt(out, message, t_tickDueNs);
+}
+
+// Any thread.
+void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) {
     // Bytes above 127 (a message packed by hand) go through the same fold and clamp as
     // ShortMessage, so a back end never sees one.
     const std::uint32_t packed =
@@ -97,7 +124,7 @@ void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
     std::lock_guard lock(out.mutex);
     if (!out.open) return;
     if (kind == kNoteOn) Track(out, status, data1, data2);
-    SendToBackends(out, status, data1, data2);
+    SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : NowNs());
 }
 
 // Any thread.

@@ -16,6 +16,14 @@ class MidiBackend {
     // Any thread (under the service lock). Must not allocate or block for long: it runs on the tick
     // path.
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
+    // The same, with the CLOCK_MONOTONIC time the message was due (a tick's deadline, or the
+    // time it was sent). A back end that plays on a clock of its own places it there; the
+    // others send it now.
+    virtual void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                        std::int64_t dueNs) {
+        (void)dueNs;
+        Send(status, data1, data2);
+    }
     // Any thread (under the service lock). Called by MidiOutReset after every tracked note was
     // released: silence what still sounds, keep every channel's program.
     virtual void SilenceAll() {}
@@ -31,8 +39,21 @@ struct MidiOut {
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).
 void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends);
-// Any thread. Status in bits 0-7, first data byte in bits 8-15, second in bits 16-23.
+// Any thread. Status in bits 0-7, first data byte in bits 8-15, second in bits 16-23. The message
+// is due now, or, inside a tick, at the tick's due time (TickDueTime).
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message);
+// Any thread. The same, due at `dueNs` (CLOCK_MONOTONIC); 0 means now.
+void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs);
+
+// Timer thread. While one lives, the messages this thread sends are due at the tick's due time
+// (0: when they are sent), so the ticks' own code need not carry it.
+class TickDueTime {
+  public:
+    explicit TickDueTime(std::int64_t dueNs);
+    ~TickDueTime();
+    TickDueTime(const TickDueTime&) = delete;
+    TickDueTime& operator=(const TickDueTime&) = delete;
+};
 // Any thread. Releases every tracked note on every channel with a note-on of velocity 0, then
 // lets each back end silence its voices. Programs stay.
 void MidiOutReset(MidiOut& out);

@@ -3,9 +3,12 @@
 #include "midi/synth_out.h"
 
 #include <fluidsynth.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
@@ -14,7 +17,9 @@
 #include <system_error>
 #include <thread>
 
+#include "audio/audio_path.h"
 #include "midi/synth_out_devices.h"
+#include "midi/synth_out_resident.h"
 #include "midi/synth_out_settings.h"
 
 namespace {
@@ -28,103 +33,242 @@ constexpr const char* kSoundFonts[] = {
 
 constexpr int kNoProgram = -1;
 
+// The audio driver must be up within this; a sound server that has not answered by then counts
+// as absent.
+constexpr auto kComeUpDeadline = std::chrono::seconds(2);
+// How long closing waits for a loader stuck in a sound server before leaving it behind.
+constexpr auto kCloseDeadline = std::chrono::milliseconds(1000);
+
+std::atomic<bool> g_loaderStuck{false};
+
+// Any thread.
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+enum class LoadState { Loading, Ready, Absent };
+
+// What the loader thread, the audio thread and the senders share. Owned jointly by the back end
+// and the loader thread, so a loader left behind in a stuck server still has it.
+struct SynthCore {
+    // Written by the loader thread before `ready` is set, read by others only after.
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    AudioPath path;  // the audio thread's; its queue's producer is whoever holds the service lock
+    ResidentPrograms resident{};
+
+    std::atomic<bool> ready{false};
+    std::mutex mutex;  // guards everything below and the switch to ready
+    std::condition_variable changed;
+    LoadState state = LoadState::Loading;
+    bool driverUp = false;  // the audio output answered; the SoundFont may still be loading
+    bool closing = false;
+    bool closed = false;  // the loader has let go of the synthesizer
+    int pendingPrograms[16];
+};
+
+// The audio thread.
+void ApplyMessage(void* core, const TimedMessage& message) {
+    ApplyOnSynth(static_cast<SynthCore*>(core)->synth, message);
+}
+
+// The audio thread.
+void RenderBlock(void* core, int frames, float* left, float* right) {
+    RenderSynth(static_cast<SynthCore*>(core)->synth, frames, left, right);
+}
+
+// The audio thread. The driver hands over zeroed buffers; the path renders, places the messages
+// on their blocks and limits.
+int AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
+    auto& core = *static_cast<SynthCore*>(data);
+    if (nout < 2) return FLUID_OK;
+    AudioPathCallback(core.path, NowNs(), len, out[0], out[1]);
+    return FLUID_OK;
+}
+
 // Loader thread. The desktop's sound service first (PipeWire serves PulseAudio clients), then
 // the sound card directly, then JACK, but only a server that already runs: FluidSynth's JACK
 // driver would otherwise start one.
-fluid_audio_driver_t* OpenAudioDriver(fluid_settings_t* settings, fluid_synth_t* synth) {
+fluid_audio_driver_t* OpenAudioDriver(SynthCore& core) {
     QuietSoundLibraries();
     for (const char* driver : {"pulseaudio", "alsa", "jack"}) {
         if (driver == std::string_view("jack") && !JackServerRunning()) continue;
-        fluid_settings_setstr(settings, "audio.driver", driver);
-        if (fluid_audio_driver_t* opened = new_fluid_audio_driver(settings, synth)) return opened;
+        fluid_settings_setstr(core.settings, "audio.driver", driver);
+        if (fluid_audio_driver_t* opened =
+                new_fluid_audio_driver2(core.settings, AudioCallback, &core)) {
+            return opened;
+        }
     }
     return nullptr;
+}
+
+// Loader thread. Stops the audio before the synthesizer goes.
+void Teardown(SynthCore& core) {
+    if (core.driver) delete_fluid_audio_driver(core.driver);
+    if (core.synth) delete_fluid_synth(core.synth);
+    if (core.settings) delete_fluid_settings(core.settings);
+    core.driver = nullptr;
+    core.synth = nullptr;
+    core.settings = nullptr;
+}
+
+// Loader thread. False when the deadline passed meanwhile (the synthesizer then stays silent).
+bool StillWanted(SynthCore& core) {
+    std::lock_guard lock(core.mutex);
+    return core.state == LoadState::Loading && !core.closing;
+}
+
+// Loader thread. Marks the synthesizer absent, with one line, unless the deadline did first.
+void GiveUp(SynthCore& core, const char* line) {
+    std::lock_guard lock(core.mutex);
+    if (core.state != LoadState::Loading) return;
+    std::fputs(line, stderr);
+    core.state = LoadState::Absent;
+    core.changed.notify_all();
+}
+
+// Loader thread. The audio device first, so that without one the SoundFont is not read.
+void Load(SynthCore& core, const std::string& font) {
+    core.settings = NewSynthSettings();
+    core.synth = core.settings ? new_fluid_synth(core.settings) : nullptr;
+    if (core.synth == nullptr) {
+        GiveUp(core,
+               "Sorvanta: the built-in synthesizer could not be created, so it is silent; "
+               "reinstall libfluidsynth3.\n");
+        return;
+    }
+    InitResidentPrograms(core.synth, core.resident);
+    AudioPathInit(core.path, SynthSink{ApplyMessage, RenderBlock, &core}, kSynthSampleRate,
+                  kSynthLatencyNs);
+    core.driver = OpenAudioDriver(core);
+    if (core.driver == nullptr) {
+        GiveUp(core,
+               "Sorvanta: no audio output (PulseAudio, ALSA and JACK all failed), so the "
+               "built-in synthesizer is silent; start PulseAudio or PipeWire.\n");
+        return;
+    }
+    if (!StillWanted(core)) return;
+    {
+        std::lock_guard lock(core.mutex);
+        core.driverUp = true;
+        core.changed.notify_all();
+    }
+    if (fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
+        std::fprintf(stderr,
+                     "Sorvanta: the SoundFont %s cannot be read, so the built-in synthesizer "
+                     "is silent; reinstall fluid-soundfont-gm.\n",
+                     font.c_str());
+        std::lock_guard lock(core.mutex);
+        core.state = LoadState::Absent;
+        core.changed.notify_all();
+        return;
+    }
+    std::lock_guard lock(core.mutex);
+    if (core.state != LoadState::Loading || core.closing) return;
+    for (int channel = 0; channel < 16; ++channel) {
+        if (core.pendingPrograms[channel] == kNoProgram) continue;
+        MakeProgramResident(core.synth, core.resident, channel, core.pendingPrograms[channel]);
+        fluid_synth_program_change(core.synth, channel, core.pendingPrograms[channel]);
+    }
+    core.state = LoadState::Ready;
+    core.ready.store(true, std::memory_order_release);
+    core.changed.notify_all();
+}
+
+// Loader thread: loads, then holds the synthesizer until closing, then lets go of it.
+void RunLoader(std::shared_ptr<SynthCore> core, std::string font) {
+    Load(*core, font);
+    std::unique_lock lock(core->mutex);
+    core->changed.wait(lock, [&] { return core->closing; });
+    lock.unlock();
+    Teardown(*core);
+    lock.lock();
+    core->closed = true;
+    core->changed.notify_all();
+}
+
+// Watch thread. Counts the synthesizer absent when the audio output has not come up by the
+// deadline (a sound server that accepts and never answers); the SoundFont may take longer.
+void RunWatch(std::shared_ptr<SynthCore> core) {
+    std::unique_lock lock(core->mutex);
+    const bool settled = core->changed.wait_for(lock, kComeUpDeadline, [&] {
+        return core->driverUp || core->state != LoadState::Loading || core->closing;
+    });
+    if (settled) return;
+    core->state = LoadState::Absent;
+    std::fputs(
+        "Sorvanta: the audio output did not answer within 2 s, so the built-in synthesizer is "
+        "silent; restart PulseAudio or PipeWire.\n",
+        stderr);
+    core->changed.notify_all();
 }
 
 class SynthBackend final : public MidiBackend {
   public:
     // Window thread. Returns at once; the loader thread does the slow part.
-    explicit SynthBackend(std::string font) {
-        for (int& program : pendingPrograms_) program = kNoProgram;
-        loader_ = std::thread([this, font = std::move(font)] { Load(font); });
+    explicit SynthBackend(std::string font) : core_(std::make_shared<SynthCore>()) {
+        for (int& program : core_->pendingPrograms) program = kNoProgram;
+        loader_ = std::thread(RunLoader, core_, std::move(font));
+        watch_ = std::thread(RunWatch, core_);
     }
 
-    // Window thread. Waits for a load still running, then stops the audio before the synthesizer.
+    // Window thread. Lets the loader close the synthesizer and waits a bounded time for it; a
+    // loader stuck in a sound server is left behind (SynthLoaderStuck says so).
     ~SynthBackend() override {
-        loader_.join();
-        if (driver_) delete_fluid_audio_driver(driver_);
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        std::unique_lock lock(core_->mutex);
+        core_->closing = true;
+        core_->changed.notify_all();
+        const bool closed =
+            core_->changed.wait_for(lock, kCloseDeadline, [&] { return core_->closed; });
+        lock.unlock();
+        watch_.join();
+        if (closed) {
+            loader_.join();
+        } else {
+            g_loaderStuck.store(true);
+            loader_.detach();
+        }
     }
     SynthBackend(const SynthBackend&) = delete;
     SynthBackend& operator=(const SynthBackend&) = delete;
 
-    // Any thread (under the service lock). Until the SoundFont is in, the latest program of each
-    // channel is kept for later and notes are dropped.
+    // Any thread (under the service lock).
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
-        if (ready_.load(std::memory_order_acquire)) {
-            PlayOnSynth(synth_, status, data1, data2);
-            return;
-        }
-        std::lock_guard lock(pendingMutex_);
-        if (ready_.load(std::memory_order_relaxed)) {
-            PlayOnSynth(synth_, status, data1, data2);
-        } else if ((status & 0xF0) == 0xC0) {
-            pendingPrograms_[status & 0x0F] = data1;
-        }
+        SendAt(status, data1, data2, NowNs());
     }
 
-    // Any thread (under the service lock). All sounds off keeps the programs; a system reset
-    // would not.
+    // Any thread (under the service lock). Until the SoundFont is in, the latest program of each
+    // channel is kept for later and notes are dropped. A program change first loads the
+    // program's samples here, so the audio thread's switch reads nothing from disk.
+    void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                std::int64_t dueNs) override {
+        if (!core_->ready.load(std::memory_order_acquire)) {
+            std::lock_guard lock(core_->mutex);
+            if (!core_->ready.load(std::memory_order_relaxed)) {
+                if ((status & 0xF0) == 0xC0) core_->pendingPrograms[status & 0x0F] = data1;
+                return;
+            }
+        }
+        if ((status & 0xF0) == 0xC0) {
+            MakeProgramResident(core_->synth, core_->resident, status & 0x0F, data1);
+        }
+        QueuePush(core_->path.queue, TimedMessage{dueNs, MessageKind::Short, status, data1, data2});
+    }
+
+    // Any thread (under the service lock). All sounds off, in order with the notes; the
+    // programs stay.
     void SilenceAll() override {
-        if (ready_.load(std::memory_order_acquire)) fluid_synth_all_sounds_off(synth_, -1);
+        if (!core_->ready.load(std::memory_order_acquire)) return;
+        QueuePush(core_->path.queue, TimedMessage{NowNs(), MessageKind::Reset});
     }
 
   private:
-    // Loader thread. The audio device first, so that without one the SoundFont is not read.
-    void Load(const std::string& font) {
-        settings_ = NewSynthSettings();
-        synth_ = settings_ ? new_fluid_synth(settings_) : nullptr;
-        if (synth_ == nullptr) {
-            std::fputs(
-                "Sorvanta: the built-in synthesizer could not be created, so it is silent; "
-                "reinstall libfluidsynth3.\n",
-                stderr);
-            return;
-        }
-        driver_ = OpenAudioDriver(settings_, synth_);
-        if (driver_ == nullptr) {
-            std::fputs(
-                "Sorvanta: no audio output (PulseAudio, ALSA and JACK all failed), so the "
-                "built-in synthesizer is silent; start PulseAudio or PipeWire.\n",
-                stderr);
-            return;
-        }
-        if (fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
-            std::fprintf(stderr,
-                         "Sorvanta: the SoundFont %s cannot be read, so the built-in synthesizer "
-                         "is silent; reinstall fluid-soundfont-gm.\n",
-                         font.c_str());
-            return;
-        }
-        std::lock_guard lock(pendingMutex_);
-        for (int channel = 0; channel < 16; ++channel) {
-            if (pendingPrograms_[channel] != kNoProgram) {
-                fluid_synth_program_change(synth_, channel, pendingPrograms_[channel]);
-            }
-        }
-        ready_.store(true, std::memory_order_release);
-    }
-
-    // Written by the loader thread before `ready_` is set, read by others only after.
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    fluid_audio_driver_t* driver_ = nullptr;
-
-    std::atomic<bool> ready_{false};
-    std::mutex pendingMutex_;  // guards pendingPrograms_ and the switch to ready
-    int pendingPrograms_[16];
+    std::shared_ptr<SynthCore> core_;
     std::thread loader_;
+    std::thread watch_;
 };
 
 }  // namespace
@@ -135,6 +279,11 @@ std::string FindGeneralMidiSoundFont() {
         if (access(path, R_OK) == 0) return path;
     }
     return {};
+}
+
+// Any thread.
+bool SynthLoaderStuck() {
+    return g_loaderStuck.load();
 }
 
 // Window thread.

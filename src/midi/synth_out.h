@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/timed_message.h"
 #include "midi/midi_out.h"
 
 // The first General MIDI SoundFont found in the usual Debian places, or an empty text.
@@ -13,7 +14,13 @@ std::string FindGeneralMidiSoundFont();
 // Window thread. The live synthesizer back end: the SoundFont loads on a thread of its own, so
 // this returns at once; program changes sent before it is ready take effect when it is. With no
 // audio device or no SoundFont it stays silent and says which on one stderr line.
+// Messages play on the sample clock: each at the 64-frame block of its due time plus a fixed
+// latency, through the master limiter. A sound server that has not answered within 2 s counts
+// as absent (one stderr line); closing waits at most a second for a loader stuck in one.
 std::unique_ptr<MidiBackend> MakeSynthBackend();
+// Any thread. True once a closed synthesizer left its loader thread behind, stuck in a sound
+// server: the process should then end with _exit, since static destructors may wait on it.
+bool SynthLoaderStuck();
 
 // Offline rendering for the export tool: the same synthesizer and settings, no audio driver.
 class OfflineSynth {
@@ -22,6 +29,10 @@ class OfflineSynth {
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
     // Renders `frames` frames of 44.1 kHz interleaved stereo 16-bit samples.
     virtual void Render(int frames, std::int16_t* interleaved) = 0;
+    // The same path as the live synthesizer's audio thread: applies one queued message, and
+    // adds `frames` frames of float stereo to the two buffers.
+    virtual void Apply(const TimedMessage& message) = 0;
+    virtual void RenderFloat(int frames, float* left, float* right) = 0;
 };
 // Null with `error` set when no SoundFont is found or the synthesizer cannot be made.
 std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error);

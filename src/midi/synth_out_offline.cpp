@@ -29,6 +29,14 @@ class FluidOfflineSynth final : public OfflineSynth {
         fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
     }
 
+    // The rendering thread.
+    void Apply(const TimedMessage& message) override { ApplyOnSynth(synth_, message); }
+
+    // The rendering thread.
+    void RenderFloat(int frames, float* left, float* right) override {
+        if (frames > 0) RenderSynth(synth_, frames, left, right);
+    }
+
   private:
     fluid_settings_t* settings_;
     fluid_synth_t* synth_;

@@ -11,9 +11,8 @@ namespace {
 // effects, 10 of which clip even at 0.2) reach full scale.
 constexpr double kSynthGain = 0.48;
 
-// About 10 ms of audio per period at 44.1 kHz, in FluidSynth's 64-frame blocks. PulseAudio takes
-// the period size as its latency request; ALSA gets two such periods.
-constexpr int kPeriodFrames = 448;
+// kSynthPeriodFrames: about 10 ms of audio per period at 44.1 kHz, in FluidSynth's 64-frame blocks.
+// PulseAudio takes the period size as its latency request; ALSA gets two such periods.
 constexpr int kPeriods = 2;
 
 // Any thread.
@@ -33,9 +32,11 @@ fluid_settings_t* NewSynthSettings() {
     fluid_settings_setnum(settings, "synth.gain", kSynthGain);
     // Only the instruments in use keep their samples in memory.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+    fluid_settings_setint(settings, "audio.period-size", kSynthPeriodFrames);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
-    fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta");
+    fluid_settings_setint(settings, "synth.midi-channels", kSynthChannels);
+    // A name of its own, so the MIDI port keeps "Sorvanta" whichever client starts first.
+    fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta audio");
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     return settings;
 }
@@ -55,7 +56,24 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
         case 0xC0:
             fluid_synth_program_change(synth, channel, data1);
             break;
+
         default:
             break;
     }
+}
+
+// The audio thread.
+void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
+    if (message.kind == MessageKind::Reset) {
+        fluid_synth_all_sounds_off(synth, -1);
+    } else {
+        PlayOnSynth(synth, message.status, message.data1, message.data2);
+    }
+}
+
+// The audio thread. With no effect buffers of its own the driver's dry pair takes the effects.
+void RenderSynth(fluid_synth_t* synth, int frames, float* left, float* right) {
+    float* dry[2] = {left, right};
+    float* effects[4] = {left, right, left, right};
+    fluid_synth_process(synth, frames, 4, effects, 2, dry);
 }

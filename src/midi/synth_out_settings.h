@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+#include "audio/timed_message.h"
+
 inline constexpr int kSynthSampleRate = 44100;
+inline constexpr int kSynthPeriodFrames = 448;  // seven of the synthesizer's 64-frame blocks
+// The stream's 16 channels, then two spare sets (see synth_out_resident.h).
+inline constexpr int kSynthChannels = 48;
+// From a message's due time to the block it is applied at: one period (a message may arrive
+// just after a callback took the queue) and 3 ms for a late tick and an early callback.
+inline constexpr std::int64_t kSynthLatencyNs =
+    static_cast<std::int64_t>(kSynthPeriodFrames) * 1'000'000'000 / kSynthSampleRate + 3'000'000;
 
 // Any thread. New settings for a synthesizer: the output level, the sample rate, the audio
 // period and dynamic sample loading. FluidSynth's own log is quieted first. Null on failure.
@@ -14,3 +23,8 @@ fluid_settings_t* NewSynthSettings();
 // Any thread, one caller at a time. Plays one message of the stream (note-on, velocity 0 as the
 // release, program change); anything else is ignored. Does not allocate.
 void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+// The audio thread (or the export's rendering thread). Applies one queued message; a reset
+// silences every voice, keeping the programs.
+void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message);
+// The audio thread (or the export's). Adds `frames` frames with reverb and chorus mixed in.
+void RenderSynth(fluid_synth_t* synth, int frames, float* left, float* right);

@@ -25,5 +25,5 @@ void ManualTimer::TimeKillEvent(unsigned id) {
 
 // The test's thread, standing in for the timer thread.
 void ManualTimer::Fire() {
-    if (id_ != kNoTimer && tick_ != nullptr) tick_(context_);
+    if (id_ != kNoTimer && tick_ != nullptr) tick_(context_, 0);
 }

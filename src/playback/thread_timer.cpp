@@ -109,7 +109,7 @@ void RunTimer(ArmedTimer& timer) {
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
         const std::int64_t nowNs = NowNs();
-        timer.tick(timer.context);
+        timer.tick(timer.context, dueNs);
         if (nowNs - dueNs > timer.periodNs) {
             // A whole period behind (a stalled machine): carry on from now, no burst of ticks.
             startNs = nowNs;

@@ -86,6 +86,7 @@ void ArpeggioTick(Engine& engine) {
 }
 
 // Timer thread.
-void ArpeggioTickEntry(void* engine) {
+void ArpeggioTickEntry(void* engine, std::int64_t dueNs) {
+    const TickDueTime due(dueNs);
     ArpeggioTick(*static_cast<Engine*>(engine));
 }

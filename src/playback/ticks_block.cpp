@@ -48,6 +48,7 @@ void BlockTick(Engine& engine) {
 }
 
 // Timer thread.
-void BlockTickEntry(void* engine) {
+void BlockTickEntry(void* engine, std::int64_t dueNs) {
+    const TickDueTime due(dueNs);
     BlockTick(*static_cast<Engine*>(engine));
 }

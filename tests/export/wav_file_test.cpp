@@ -2,8 +2,10 @@
 // times the timer would have fired it, 44.1 kHz stereo 16-bit PCM, with a release tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -27,6 +29,7 @@ struct Wav {
     int blockAlign = 0;
     int bits = 0;
     std::vector<double> mono;  // (left + right) / 2 per frame
+    int peak = 0;              // the largest magnitude of any sample of either channel
     std::size_t frames = 0;
 };
 
@@ -61,6 +64,7 @@ Wav ReadWav(const std::string& path) {
                 const auto left = static_cast<std::int16_t>(Le(b, body + 4 * f, 2));
                 const auto right = static_cast<std::int16_t>(Le(b, body + 4 * f + 2, 2));
                 wav.mono[f] = (left + right) / 2.0;
+                wav.peak = std::max({wav.peak, std::abs(int{left}), std::abs(int{right})});
             }
         }
         at = body + size + (size & 1);
@@ -90,7 +94,9 @@ double Rms(const Wav& wav, double fromSeconds, double toSeconds) {
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
 }
 
-double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double NoteHz(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // The format, and the length: tick k sounds at (k + 1) periods, the release one period after the
 // last tick, then 2 s of tail. Block chords in 4/4 at 120: 16 ticks of 1000 ms, so 17 s + 2 s =
@@ -132,7 +138,8 @@ TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsAfterOnePeriod) {
     EXPECT_GT(chordRms, 300.0);
 
     double loudestOther = 0;
-    for (const int note : {61, 62, 63, 65, 66, 68}) loudestOther = std::max(loudestOther, Power(wav, 1.1, 1.9, NoteHz(note)));
+    for (const int note : {61, 62, 63, 65, 66, 68})
+        loudestOther = std::max(loudestOther, Power(wav, 1.1, 1.9, NoteHz(note)));
     for (const int note : {60, 64, 67}) {
         EXPECT_GT(Power(wav, 1.1, 1.9, NoteHz(note)), 10 * loudestOther) << "note " << note;
     }
@@ -154,6 +161,25 @@ TEST(ExportWavFile, NotesStillSoundingAreReleasedBeforeTheTail) {
     const double sounding = Rms(wav, 16.3, 16.9);
     EXPECT_GT(sounding, 300.0);
     EXPECT_LT(Rms(wav, 18.6, 19.0), sounding / 100) << "notes left sounding into the tail";
+}
+
+// Four-note chords and the bass at velocity 127 on a synth pad, which reaches full scale for
+// tens of thousands of samples unlimited: the file never passes -1 dBFS, yet stays loud.
+TEST(ExportWavFile, LoudChordsStayUnderTheLimitersCeiling) {
+    ScratchFolder folder;
+    Theme theme;
+    theme.trebleProgram = "52";
+    theme.bassProgram = "52";
+    theme.trebleVelocity = "127";
+    theme.bassVelocity = "127";
+    theme.slots = {"O57/0", "O57/0", "O57/0", "O57/0", "O27/0", "O27/0", "O27/0", "O27/0",
+                   "O57/0", "O57/0", "O57/0", "O57/0", "O27/0", "O27/0", "O27/0", "O27/0"};
+    const std::string wavPath = folder / "loud.wav";
+    ASSERT_EQ(RunExport({"--block", WriteTheme(folder, "loud.txt", theme), wavPath}).status, 0);
+    const Wav wav = ReadWav(wavPath);
+    const int ceiling = static_cast<int>(32767 * std::pow(10.0, -1.0 / 20));  // -1 dBFS
+    EXPECT_LE(wav.peak, ceiling);
+    EXPECT_GT(wav.peak, ceiling * 0.7) << "limited far below the ceiling";
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST(LiveSynth, PlaysOnJackWithTheProgramsSentBeforeItWasReady) {
     synth->Send(0xC0, 19, 0);  // the later one counts: church organ
 
     AudioRecorder recorder;
-    ASSERT_EQ(recorder.Open("Sorvanta"), "");
+    ASSERT_EQ(recorder.Open("Sorvanta audio"),
+              "");  // its own client: the MIDI port keeps "Sorvanta"
 
     // Ready when a note on channel 2 (still the piano) is heard.
     bool heard = false;

@@ -42,7 +42,7 @@ struct TickLog {
     std::int64_t stallNs = 0;
 };
 
-void RecordTick(void* context) {
+void RecordTick(void* context, std::int64_t) {
     auto& log = *static_cast<TickLog*>(context);
     log.inTick.store(true);
     const int n = log.count.load();

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The live synthesizer's timing: a PulseAudio server of its own with a null sink, its monitor
+# recorded with parec while bench-audio_timing plays an arpeggio theme on the real timer, then each
+# step of the recording aligned with the WAV export's render of the same theme.
+#
+#   bench/audio_timing.sh [BUILD_DIR] [SECONDS]     (defaults: build, 30)
+#
+# The theme: C major, 4/4 at 120 BPM, arpeggio mode (125 ms steps), piano on both parts.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=${1:-build}
+seconds=${2:-30}
+bench="$build/bench/bench-audio_timing"
+[ -x "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
+command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
+  { echo "needs pulseaudio and parec (packages pulseaudio, pulseaudio-utils)" >&2; exit 1; }
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime" PULSE_SERVER="unix:$work/runtime/pulse/native"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
+  -L "module-null-sink sink_name=bench rate=44100" \
+  -L "module-native-protocol-unix socket=$work/runtime/pulse/native" >"$work/pulse.log" 2>&1 &
+pulse=$!
+cleanup() { kill "$pulse" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink bench
+
+printf '%s\r\n' 0 8 120 0 0 1 \
+  O1/0 O6/0 O4/0 O5/0 O1/1 R57/0 O27/0 O57/0 \
+  O1/0 D57/0 O57/0 O6/0 P4/0 O4/2 O57/3 O1/0 \
+  60 100 90 | head -c -2 >"$work/theme.txt"
+
+parec -d bench.monitor --rate=44100 --channels=2 --format=s16le --latency-msec=5 \
+  >"$work/recording.raw" &
+recorder=$!
+sleep 0.5
+"$bench" play "$work/theme.txt" "$seconds" &
+player=$!
+sleep 5
+echo "PulseAudio's view of the synthesizer's stream while it plays:"
+pactl list sink-inputs | grep -E 'Latency|Sample Spec' | sed 's/^\s*/  /'
+wait "$player"
+kill "$recorder"; wait "$recorder" 2>/dev/null || true
+"$bench" align "$work/theme.txt" "$work/recording.raw"
+# SORVANTA_BENCH_KEEP=DIR keeps the theme and the recording there.
+if [ -n "${SORVANTA_BENCH_KEEP:-}" ]; then cp "$work/theme.txt" "$work/recording.raw" "$SORVANTA_BENCH_KEEP"; fi

@@ -1,0 +1,40 @@
+// Everything between the queue of timed messages and the sound card, for one synthesizer: each
+// callback maps the clock to output frames, then, for each 64-frame block, applies the messages
+// whose due time plus the fixed latency falls in that block (in queue order; a late one in the
+// first block) and renders the block, then limits the whole period. The export renders through
+// the same path in virtual time, so it places the same notes on the same frames.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/audio_clock.h"
+#include "audio/limiter.h"
+#include "audio/message_queue.h"
+#include "audio/timed_message.h"
+
+// The synthesizer's own rendering engine drives voices in blocks of this size; a message applied
+// between two blocks starts sounding exactly at the block boundary.
+inline constexpr int kBlockFrames = 64;
+
+// What the path plays on. Both run on the audio thread and must neither allocate nor wait.
+struct SynthSink {
+    void (*apply)(void* context, const TimedMessage& message) = nullptr;
+    // Adds `frames` frames of sound to the two buffers (which start out silent).
+    void (*render)(void* context, int frames, float* left, float* right) = nullptr;
+    void* context = nullptr;
+};
+
+struct AudioPath {
+    MessageQueue queue;
+    AudioClock clock;
+    Limiter limiter;
+    SynthSink sink;
+    std::int64_t latencyNs = 0;  // from a message's due time to the frame it is applied at
+    std::uint32_t lostSeen = 0;
+};
+
+// Any thread, before the first callback.
+void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs);
+// Audio thread. One callback: `frames` frames of silence-initialised stereo in `left`/`right`
+// come back rendered and limited. `nowNs` is CLOCK_MONOTONIC at the callback's start.
+void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right);

@@ -1,0 +1,25 @@
+#include "midi/synth_out_resident.h"
+
+namespace {
+
+constexpr int kDrumChannel = 9;
+constexpr int kNoProgram = -1;
+
+}  // namespace
+
+// The loader thread.
+void InitResidentPrograms(fluid_synth_t* synth, ResidentPrograms& resident) {
+    for (int& program : resident.current) program = kNoProgram;
+    fluid_synth_set_channel_type(synth, 16 + kDrumChannel, CHANNEL_TYPE_DRUM);
+    fluid_synth_set_channel_type(synth, 32 + kDrumChannel, CHANNEL_TYPE_DRUM);
+}
+
+// The sending thread.
+void MakeProgramResident(fluid_synth_t* synth, ResidentPrograms& resident, int channel,
+                         int program) {
+    int& current = resident.current[channel & 0x0F];
+    if (current == program) return;
+    if (current != kNoProgram) fluid_synth_program_change(synth, 32 + channel, current);
+    fluid_synth_program_change(synth, 16 + channel, program);
+    current = program;
+}

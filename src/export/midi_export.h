@@ -15,5 +15,5 @@
 // tempo, the time signature and `title` as its name, and a second track with both parts in send
 // order (channel 1 treble, channel 2 bass), ending with the release of every note still
 // sounding. False with `error` set when the file would be too large or cannot be written.
-bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title, const std::string& path,
-                   MidiGrid& grid, std::string& error);
+bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
+                   const std::string& path, MidiGrid& grid, std::string& error);

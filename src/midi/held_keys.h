@@ -12,7 +12,7 @@ inline constexpr int kMaxHeldReleases = 128 + 3;
 // Fixed size. Not synchronised: one thread at a time updates it and asks for its releases (the
 // input back end, which also sends what it gives).
 struct HeldKeys {
-    bool down[128] = {};  // struck and not yet released
+    bool down[128] = {};     // struck and not yet released
     bool sustain = false;    // controller 64 at 64 or more
     bool sostenuto = false;  // controller 66
     bool soft = false;       // controller 67

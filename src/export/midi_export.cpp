@@ -1,16 +1,13 @@
 #include "export/midi_export.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "document/meters.h"
 #include "document/theme_document.h"
 #include "export/export_output.h"
-#include "export/midi_file.h"
+#include "midi/smf.h"
 
 namespace {
 
-constexpr int kTicksPerEighth = kTicksPerQuarter / 2;
 // An upper bound of the bytes one playback tick adds to the note track: at most ten messages of
 // a three-byte event and a delta of at most three bytes.
 constexpr std::int64_t kMaxBytesPerTick = 10 * 6;
@@ -18,24 +15,6 @@ constexpr std::int64_t kMaxBytesPerTick = 10 * 6;
 constexpr std::size_t kFlushBytes = 1 << 16;
 
 }  // namespace
-
-// Any thread.
-bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
-    const Meter* signature = MeterAt(meter);
-    if (signature == nullptr || periodMs < 1) return false;
-    const int eighthsPerMeasure = signature->pattern->steps;
-    grid.numerator = signature->numerator;
-    grid.denominator = signature->denominator;
-    grid.clocksPerClick = 12 * signature->eighthsPerBeat;
-    // Block mode: a tick is half a measure. Arpeggio mode: a tick is one eighth note.
-    const double eighthsPerStep = arpeggio ? 1.0 : eighthsPerMeasure / 2.0;
-    grid.ticksPerStep = static_cast<int>(eighthsPerStep * kTicksPerEighth);
-    const double micros = std::round(periodMs * 1000.0 * 2.0 / eighthsPerStep);
-    grid.tempoClamped = micros > kMaxMicrosPerQuarter;
-    grid.microsPerQuarter =
-        static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
-    return true;
-}
 
 // Window thread.
 bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,

@@ -8,28 +8,12 @@
 #include <string_view>
 
 #include "export/virtual_playback.h"
-
-inline constexpr int kTicksPerQuarter = 480;
-
-struct MidiGrid {
-    int numerator = 0;       // the time signature, as the meter reads
-    int denominator = 0;
-    int clocksPerClick = 0;  // MIDI clocks (24 a quarter) per beat of the meter
-    int ticksPerStep = 0;    // file ticks from one playback tick to the next
-    // The tempo that gives one playback tick its real length (periodMs); clamped to what a file
-    // can hold, and then `tempoClamped` is set.
-    std::uint32_t microsPerQuarter = 0;
-    bool tempoClamped = false;
-};
-
-// The grid of meter index 0-9 in the given mode with the armed tick period; false for any other
-// meter.
-bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid);
+#include "playback/midi_grid.h"
 
 // The export's one thread. Plays `passes` passes of a started playback (which must have a step
 // period) and writes the file at `path` as it goes, whole or not at all: a first track with the
 // tempo, the time signature and `title` as its name, and a second track with both parts in send
 // order (channel 1 treble, channel 2 bass), ending with the release of every note still
 // sounding. False with `error` set when the file would be too large or cannot be written.
-bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title, const std::string& path,
-                   MidiGrid& grid, std::string& error);
+bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
+                   const std::string& path, MidiGrid& grid, std::string& error);

@@ -1,4 +1,4 @@
-#include "export/midi_file.h"
+#include "midi/smf.h"
 
 #include <algorithm>
 #include <cstdint>

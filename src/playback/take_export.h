@@ -1,0 +1,38 @@
+// A take as a Standard MIDI File, and the two calls the window's menu needs.
+//
+// Format 1 at 480 ticks a quarter: a meta track (theme name, time signature and tempo, each again
+// where it changed), the chords track (channels 1 and 2 as they sounded) and the melody track
+// (channel 3 as it was played, with the treble program at the start, as the synthesizer played
+// it). Times sit on the theme's beat grid: the take's first tick falls on the second bar line, so
+// the first bar holds what was played just before Play. Between two ticks a message is placed by
+// its time between them; before the first and after the last, by the tick period.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "playback/takes.h"
+
+enum class TakeExportResult {
+    Written,
+    NoTake,       // no take of that index
+    NoNotes,      // the take holds no played note: nothing is written
+    WriteFailed,  // `error` says why; the file at the path is as it was
+};
+
+struct TakeSummary {
+    std::int64_t beginWallSeconds = 0;  // Play, seconds since the epoch
+    std::int64_t lengthMs = 0;
+    bool running = false;  // the take still being played
+};
+
+// Window thread. The takes newest first: index 0 is the last take, the one still running while
+// playing.
+std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs);
+// Window thread. Writes take `index` of ListTakes to `path` with the atomic writer.
+TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
+                            const std::string& path, std::string& error);
+
+// Any thread. The file's bytes; NoNotes (and no bytes) for a take without a played note.
+TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes);

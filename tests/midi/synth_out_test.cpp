@@ -244,6 +244,14 @@ double HoldRatio(MidiBackend& synth, const AudioRecorder& recorder) {
 // loads on its own; the last program change sent before it was ready is in force once it is;
 // silencing cuts what sounds and keeps that program.
 TEST(LiveSynth, PlaysOnJackWithTheProgramsSentBeforeItWasReady) {
+#if defined(__SANITIZE_THREAD__)
+    // The recorder reads the port buffers the synthesizer's JACK client wrote; the two are
+    // ordered by the JACK graph's own wake-ups inside the uninstrumented client library, which
+    // ThreadSanitizer cannot see, so it reports every cycle as a race. The normal and
+    // AddressSanitizer runs keep the test; the audio path is checked under ThreadSanitizer with
+    // its hand-driven callback.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     HideDesktopAudio();
     JackServer server;
     const std::string failure = server.Start("synth");

@@ -10,7 +10,9 @@
 
 void OpenProgramMidiOutput(MidiOut& out) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
-    if (auto synth = MakeSynthBackend()) backends.push_back(std::move(synth));
+    SoundProblem missing = SoundProblem::None;
+    if (auto synth = MakeSynthBackend(&missing)) backends.push_back(std::move(synth));
     if (auto port = MakePortBackend()) backends.push_back(std::move(port));
     MidiOutOpen(out, std::move(backends));
+    out.missingSynth = missing;
 }

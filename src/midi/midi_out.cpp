@@ -155,3 +155,14 @@ void SendNoteOn(MidiOut& out, int channel, int note, int velocity) {
 void SendProgramChange(MidiOut& out, int channel, int program) {
     MidiOutShortMsg(out, ShortMessage(kProgramChange + ((channel - 1) & 0x0F), program, 0));
 }
+
+// Window thread.
+SoundProblem MidiOutSoundProblem(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    if (out.missingSynth != SoundProblem::None) return out.missingSynth;
+    for (const auto& backend : out.backends) {
+        const SoundProblem problem = backend->Problem();
+        if (problem != SoundProblem::None) return problem;
+    }
+    return SoundProblem::None;
+}

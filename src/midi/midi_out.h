@@ -8,6 +8,16 @@
 #include <mutex>
 #include <vector>
 
+// Why the built-in synthesizer cannot sound, if it cannot.
+enum class SoundProblem : std::uint8_t {
+    None,                 // it sounds, or is still loading
+    NoSoundFont,          // no General MIDI SoundFont installed
+    SoundFontUnreadable,  // the SoundFont does not load
+    NoSynthesizer,        // the synthesizer could not be made
+    NoAudioOutput,        // neither PulseAudio nor ALSA nor JACK opened
+    AudioOutputSilent,    // the sound server did not answer in time
+};
+
 // One destination of the stream. Called with the service's lock held, so a back end sees one
 // message at a time; data bytes are always 0-127.
 class MidiBackend {
@@ -27,6 +37,9 @@ class MidiBackend {
     // Any thread (under the service lock). Called by MidiOutReset after every tracked note was
     // released: silence what still sounds, keep every channel's program.
     virtual void SilenceAll() {}
+    // Any thread. What keeps this back end from sounding; None for every back end but the
+    // built-in synthesizer, and for it until a failure is known.
+    virtual SoundProblem Problem() const { return SoundProblem::None; }
 };
 
 struct MidiOut {
@@ -35,6 +48,8 @@ struct MidiOut {
     std::vector<std::unique_ptr<MidiBackend>> backends;  // fixed while open
     // Strikes not yet released, per channel (0-15) and note, so that a reset can release them.
     std::uint16_t sounding[16][128] = {};
+    // Set when the output was opened without the built-in synthesizer, and why.
+    SoundProblem missingSynth = SoundProblem::None;
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).
@@ -59,6 +74,9 @@ class TickDueTime {
 void MidiOutReset(MidiOut& out);
 // Window thread, after the timer was killed and the output reset.
 void MidiOutClose(MidiOut& out);
+// Window thread. Why the built-in synthesizer cannot sound: the reason it was left out, else the
+// first problem a back end reports, else None.
+SoundProblem MidiOutSoundProblem(MidiOut& out);
 
 // Packs a short message with every data byte in 0-127: for a note-on (0x9n) a note outside 0-127
 // is moved by whole octaves into it (so strike and release still pair), and the velocity is

@@ -64,6 +64,7 @@ struct SynthCore {
     std::mutex mutex;  // guards everything below and the switch to ready
     std::condition_variable changed;
     LoadState state = LoadState::Loading;
+    std::atomic<SoundProblem> problem{SoundProblem::None};  // why it is Absent
     bool driverUp = false;  // the audio output answered; the SoundFont may still be loading
     bool closing = false;
     bool closed = false;  // the loader has let go of the synthesizer
@@ -122,10 +123,11 @@ bool StillWanted(SynthCore& core) {
 }
 
 // Loader thread. Marks the synthesizer absent, with one line, unless the deadline did first.
-void GiveUp(SynthCore& core, const char* line) {
+void GiveUp(SynthCore& core, SoundProblem problem, const char* line) {
     std::lock_guard lock(core.mutex);
     if (core.state != LoadState::Loading) return;
     std::fputs(line, stderr);
+    core.problem.store(problem);
     core.state = LoadState::Absent;
     core.changed.notify_all();
 }
@@ -135,7 +137,7 @@ void Load(SynthCore& core, const std::string& font) {
     core.settings = NewSynthSettings();
     core.synth = core.settings ? new_fluid_synth(core.settings) : nullptr;
     if (core.synth == nullptr) {
-        GiveUp(core,
+        GiveUp(core, SoundProblem::NoSynthesizer,
                "Sorvanta: the built-in synthesizer could not be created, so it is silent; "
                "reinstall libfluidsynth3.\n");
         return;
@@ -145,7 +147,7 @@ void Load(SynthCore& core, const std::string& font) {
                   kSynthLatencyNs);
     core.driver = OpenAudioDriver(core);
     if (core.driver == nullptr) {
-        GiveUp(core,
+        GiveUp(core, SoundProblem::NoAudioOutput,
                "Sorvanta: no audio output (PulseAudio, ALSA and JACK all failed), so the "
                "built-in synthesizer is silent; start PulseAudio or PipeWire.\n");
         return;
@@ -163,6 +165,7 @@ void Load(SynthCore& core, const std::string& font) {
                      font.c_str());
         std::lock_guard lock(core.mutex);
         core.state = LoadState::Absent;
+        core.problem.store(SoundProblem::SoundFontUnreadable);
         core.changed.notify_all();
         return;
     }
@@ -199,6 +202,7 @@ void RunWatch(std::shared_ptr<SynthCore> core) {
     });
     if (settled) return;
     core->state = LoadState::Absent;
+    core->problem.store(SoundProblem::AudioOutputSilent);
     std::fputs(
         "Sorvanta: the audio output did not answer within 2 s, so the built-in synthesizer is "
         "silent; restart PulseAudio or PipeWire.\n",
@@ -260,6 +264,8 @@ class SynthBackend final : public MidiBackend {
 
     // Any thread (under the service lock). All sounds off, in order with the notes; the
     // programs stay.
+    SoundProblem Problem() const override { return core_->problem.load(); }
+
     void SilenceAll() override {
         if (!core_->ready.load(std::memory_order_acquire)) return;
         QueuePush(core_->path.queue, TimedMessage{NowNs(), MessageKind::Reset});
@@ -287,9 +293,10 @@ bool SynthLoaderStuck() {
 }
 
 // Window thread.
-std::unique_ptr<MidiBackend> MakeSynthBackend() {
+std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem) {
     std::string font = FindGeneralMidiSoundFont();
     if (font.empty()) {
+        if (problem) *problem = SoundProblem::NoSoundFont;
         std::fputs(
             "Sorvanta: no General MIDI SoundFont found, so the built-in synthesizer is "
             "silent; install fluid-soundfont-gm.\n",
@@ -299,6 +306,7 @@ std::unique_ptr<MidiBackend> MakeSynthBackend() {
     try {
         return std::make_unique<SynthBackend>(std::move(font));
     } catch (const std::system_error&) {
+        if (problem) *problem = SoundProblem::NoSynthesizer;
         std::fputs("Sorvanta: no thread for the built-in synthesizer, so it is silent.\n", stderr);
         return nullptr;
     }

@@ -17,7 +17,8 @@ std::string FindGeneralMidiSoundFont();
 // Messages play on the sample clock: each at the 64-frame block of its due time plus a fixed
 // latency, through the master limiter. A sound server that has not answered within 2 s counts
 // as absent (one stderr line); closing waits at most a second for a loader stuck in one.
-std::unique_ptr<MidiBackend> MakeSynthBackend();
+// Null when it cannot even start (no SoundFont, no thread), with `problem` set to why.
+std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem = nullptr);
 // Any thread. True once a closed synthesizer left its loader thread behind, stuck in a sound
 // server: the process should then end with _exit, since static destructors may wait on it.
 bool SynthLoaderStuck();

@@ -18,6 +18,7 @@
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
 #include "shell/main_painting.h"
+#include "shell/sound_notice.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
 
@@ -123,6 +124,16 @@ void MainWindow::DispatchCommand(int id) {
     if (closeRequested_) close();
 }
 
+// Window thread. Play looks as if it works when the synthesizer cannot sound; the first Play
+// after the reason is known says why, once per run.
+void MainWindow::NoticeSoundProblemOnce() {
+    if (soundProblemShown_) return;
+    const SoundProblem problem = MidiOutSoundProblem(engine_.midi);
+    if (problem == SoundProblem::None) return;
+    soundProblemShown_ = true;
+    seams_.showMessage(QStringLiteral("Sorvanta"), SoundProblemText(problem));
+}
+
 // Window thread. A dialog's OK: the engine operation of its choice, then the display.
 void MainWindow::ApplyChoice(const std::optional<DialogChoice>& choice) {
     if (!choice) return;  // cancelled
@@ -173,6 +184,7 @@ void MainWindow::RunCommand(int id) {
             break;
         case kPlayButton:
             StartPlayback(engine_, ArpeggioChecked());
+            NoticeSoundProblemOnce();
             break;
         case kStopButton:
             SendWindowMessage(engine_, WM_STOPPLAYBACK);

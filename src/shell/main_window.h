@@ -58,6 +58,7 @@ class MainWindow : public QWidget {
     void OpenThemeCommand();
     void ShutDown();
     void EndModalDialogs();
+    void NoticeSoundProblemOnce();
     void FitFrame();
 
     Engine& engine_;
@@ -71,5 +72,6 @@ class MainWindow : public QWidget {
     bool commandRunning_ = false;  // a command (and maybe its modal dialog) is under way
     bool closeRequested_ = false;  // close once the running command has returned
     bool shutDown_ = false;
+    bool soundProblemShown_ = false;
     QMargins fittedFrame_;  // the frame margins the size was last fitted to
 };

@@ -6,6 +6,7 @@
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
+#include "shell/translation.h"
 #include "widgets/fonts.h"
 
 // Window thread.
@@ -14,6 +15,7 @@ int main(int, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
+    InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
     ThreadTimer timer;

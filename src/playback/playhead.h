@@ -16,7 +16,7 @@ struct Playhead {
 };
 
 struct PlayheadMark {
-    int position = -1;       // the playing position struck last, -1 for none
+    int position = -1;         // the playing position struck last, -1 for none
     std::int64_t heardUs = 0;  // when it is heard: the tick's time plus the output latency
 };
 

@@ -83,8 +83,7 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
 
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
     playhead_ = new PlayheadView(
-        engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); },
-        this);
+        engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();

@@ -109,7 +109,8 @@ class ChordDialogTest : public QObject {
         for (int p = 0; p < kSlotCount; ++p) {
             QCOMPARE(Text(SlotText(bench.engine.doc, p)), QString(p == 0 ? "O57/1" : "0"));
         }
-        QCOMPARE(BesidesPreview(bench.messages()), std::vector<Message>{kReset});  // the sequence still runs
+        QCOMPARE(BesidesPreview(bench.messages()),
+                 std::vector<Message>{kReset});  // the sequence still runs
         QCOMPARE(bench.refreshes, 1);
     }
 

@@ -3,9 +3,9 @@
 // and OK, Cancel and the dialog being closed from outside release it before anything else.
 #include <QtTest>
 
+#include "dialog_bench.h"
 #include "dialogs/choice_dialog.h"
 #include "dialogs/chord_dialog.h"
-#include "dialog_bench.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ std::vector<Message> Joined(std::initializer_list<std::vector<Message>> parts) {
     return out;
 }
 
-// C major, range note C4: V is G3 under G4 B4 D5... as the frame of C4 places the letters, G4 B4 D4.
+// C major, range note C4: V is G3 under G4 B4 D5... as the frame of C4 places the letters, G4 B4
+// D4.
 const std::vector<int> kFifth = {55, 67, 71, 62};   // O5/0: bass G3, chord G4 B4 D4
 const std::vector<int> kFourth = {53, 65, 69, 60};  // O4/0: bass F3, chord F4 A4 C4
 
@@ -53,14 +54,14 @@ class PreviewTest : public QObject {
         bench.engine.doc.trebleVelocity.set("90");
         ChordDialog dialog(bench.context, 10);  // an empty slot: no radio checked
         dialog.show();
-        ClickControl(dialog, kFirstRelatedRadio);     // 主調
-        ClickControl(dialog, kFirstTriadRadio + 4);   // V
-        QVERIFY(bench.messages().empty());            // not complete yet
+        ClickControl(dialog, kFirstRelatedRadio);        // 主調
+        ClickControl(dialog, kFirstTriadRadio + 4);      // V
+        QVERIFY(bench.messages().empty());               // not complete yet
         ClickControl(dialog, kFirstInversionRadio + 3);  // "/0"
         QCOMPARE(bench.messages(), Strike(40, 90, kFifth));
         ClickControl(dialog, kFirstTriadRadio + 3);  // IV: the fifth is released first
-        QCOMPARE(bench.messages(), Joined({Strike(40, 90, kFifth), Release(kFifth),
-                                           Strike(40, 90, kFourth)}));
+        QCOMPARE(bench.messages(),
+                 Joined({Strike(40, 90, kFifth), Release(kFifth), Strike(40, 90, kFourth)}));
         bench.clearMessages();
 
         if (ending == int(Ending::Ok)) ClickControl(dialog, kChordOk);

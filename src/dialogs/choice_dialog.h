@@ -1,5 +1,6 @@
 // The key, meter and range dialogs (IDD_KEY, IDD_BEAT, IDD_DIST): one radio group over a table
-// of values; OK passes the checked radio's value, or nothing when none is checked.
+// of values; OK passes the checked radio's value, or nothing when none is checked. A newly checked
+// key or range sounds the tonic triad it gives on the preview channel until the next one.
 #pragma once
 
 #include <optional>
@@ -32,10 +33,16 @@ class ChoiceDialog : public TemplateDialog {
     // Window thread. The value of the checked radio; empty when none is checked.
     std::optional<int> chosenValue() const;
 
+  protected:
+    // Window thread. However the dialog ends (OK, Cancel, the window closing), the preview ends.
+    void hideEvent(QHideEvent* event) override;
+
   private:
     // Window thread.
     void confirm();
     void cancel();
+    void selectionChanged();
 
+    const DialogContext& context_;
     const ChoiceDialogKind& kind_;
 };

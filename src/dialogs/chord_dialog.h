@@ -1,4 +1,5 @@
-// The chord dialog (IDD_CHORD): related key, degree and inversion of one chord slot.
+// The chord dialog (IDD_CHORD): related key, degree and inversion of one chord slot. Every change
+// that makes a complete choice sounds its chord on the preview channel until the next one.
 #pragma once
 
 #include "dialogs/template_dialog.h"
@@ -13,10 +14,16 @@ class ChordDialog : public TemplateDialog {
     // Window thread. The radios checked now.
     ChordSelection selection() const;
 
+  protected:
+    // Window thread. However the dialog ends (OK, Cancel, the window closing), the preview ends.
+    void hideEvent(QHideEvent* event) override;
+
   private:
     // Window thread.
     void confirm();
     void cancel();
+    void selectionChanged();
 
+    const DialogContext& context_;
     int slotCode_;
 };

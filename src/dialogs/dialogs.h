@@ -4,18 +4,36 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "document/theme_document.h"
 #include "playback/edits.h"
 
 class QWidget;
+struct Engine;
+
+// What the dialogs sound before OK, on the preview channel. Any member may be empty: no preview.
+struct DialogPreview {
+    // The instrument dialog: sound the program of a list index, or (empty) release it.
+    std::function<void(std::optional<int> listIndex)> instrument;
+    // The chord dialog: sound a complete code as block mode plays it in the slot.
+    std::function<void(std::string_view code)> chord;
+    // The key and range dialogs: sound the tonic triad with the chosen key or range note.
+    std::function<void(int key)> key;
+    std::function<void(int rangeNote)> range;
+    // Release what the chord, key or range preview sounds.
+    std::function<void()> release;
+};
 
 struct DialogContext {
     QWidget* owner;            // the main window
     const ThemeDocument& doc;  // what the dialogs open on
-    // The instrument dialog's preview: sound the program of a list index, or (empty) release it.
-    std::function<void(std::optional<int> listIndex)> previewInstrument;
+    DialogPreview preview;
 };
+
+// Window thread. The previews over the engine's output, each computed from a copy of the
+// engine's document with the chosen value in it.
+DialogPreview EnginePreview(Engine& engine);
 
 // Window thread. Each returns when its dialog has ended: the choice on OK, nothing on Cancel.
 std::optional<DialogChoice> RunChordDialog(const DialogContext& context,

@@ -59,7 +59,7 @@ void InstrumentDialog::cancel() {
 }
 
 void InstrumentDialog::preview(std::optional<int> listIndex) {
-    if (context_.previewInstrument) context_.previewInstrument(listIndex);
+    if (context_.preview.instrument) context_.preview.instrument(listIndex);
 }
 
 std::optional<DialogChoice> RunInstrumentDialog(const DialogContext& context, Part part) {

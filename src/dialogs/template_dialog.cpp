@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 
 #include "dialogs/dialogs.h"
 #include "widgets/fonts.h"
@@ -210,10 +211,28 @@ void TemplateDialog::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor(kDialogGrey, kDialogGrey, kDialogGrey));
 }
 
-void TemplateDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // The frame is known only now on a decorated desktop; centre the whole window.
-    if (frameGeometry().size() != size()) centreOnOwnerScreen();
+bool TemplateDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate: {
+            // A window manager reports the frame only some time after the dialog is shown; centre
+            // the whole frame once it is known (and again only if it changes, so a dialog the user
+            // moved stays where it was put).
+            const QWindow* handle = windowHandle();
+            if (handle == nullptr || !isVisible()) break;
+            const QMargins frame = handle->frameMargins();
+            if (frame == centredFrame_) break;
+            centredFrame_ = frame;
+            centreOnOwnerScreen();
+            break;
+        }
+        default:
+            break;
+    }
+    return handled;
 }
 
 void TemplateDialog::centreOnOwnerScreen() {

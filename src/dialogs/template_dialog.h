@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QMargins>
 #include <QRect>
 #include <optional>
 #include <vector>
@@ -57,7 +58,7 @@ class TemplateDialog : public QDialog {
     // Window thread.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     // Window thread.
@@ -73,4 +74,5 @@ class TemplateDialog : public QDialog {
     QPushButton* defaultButton_ = nullptr;
     QWidget* firstTabStop_ = nullptr;
     std::optional<DialogChoice> choice_;
+    QMargins centredFrame_;  // the frame margins the dialog was last centred with
 };

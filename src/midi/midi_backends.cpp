@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "audio/limiter.h"
 #include "midi/midi_out.h"
 #include "midi/port_out.h"
 #include "midi/synth_out.h"
+#include "midi/synth_out_settings.h"
 
 void OpenProgramMidiOutput(MidiOut& out) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
@@ -15,4 +17,8 @@ void OpenProgramMidiOutput(MidiOut& out) {
     if (auto port = MakePortBackend()) backends.push_back(std::move(port));
     MidiOutOpen(out, std::move(backends));
     out.missingSynth = missing;
+}
+
+std::int64_t ProgramOutputLatencyNs() {
+    return kSynthLatencyNs + std::int64_t{kLimiterDelayFrames} * 1'000'000'000 / kSynthSampleRate;
 }

@@ -1,9 +1,15 @@
 // The MIDI back ends of the window program.
 #pragma once
 
+#include <cstdint>
+
 struct MidiOut;
 
 // Window thread. Opens the program's MIDI output over the back ends this machine offers: the
 // built-in synthesizer (its SoundFont loads in the background, so this returns at once) and the
 // MIDI port. Either may be missing; with neither the output is open and silent.
 void OpenProgramMidiOutput(MidiOut& out);
+// Any thread. From a message's due time to its first sound on the built-in synthesizer, as far
+// as the program knows it: the scheduling latency and the limiter's look-ahead (the sound
+// server's own buffer comes on top).
+std::int64_t ProgramOutputLatencyNs();

@@ -31,6 +31,7 @@ void SendWindowMessage(Engine& engine, unsigned message) {
 // Window thread.
 void StopPlayback(Engine& engine) {
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
+    ClearPlayhead(engine.playhead);
     {
         const auto locked = HoldPlaybackLock(engine);
         engine.playback.slot = 0;

@@ -7,6 +7,8 @@
 //   playback       slot/step/previousSlot/heldEvenLow under the lock (both threads);
 //                  timerId/playing/periodMs window thread only
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
+//   playhead       a tick publishes the slot it struck (relaxed atomics); the window reads it
+//   previewSounding  window thread only: the dialog preview chord that sounds on channel 4
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
 #pragma once
@@ -17,6 +19,8 @@
 #include "harmony/harmony_types.h"
 #include "midi/midi_out.h"
 #include "playback/playback_types.h"
+#include "playback/playhead.h"
+#include "playback/preview_chord.h"
 #include "playback/timer.h"
 
 struct Engine {
@@ -33,6 +37,8 @@ struct Engine {
     MeterPattern pattern;
     PlaybackState playback;
     std::mutex playbackLock;
+    Playhead playhead;
+    PreviewChord previewSounding;
     MidiOut midi;
     TimerService& timer;
 };

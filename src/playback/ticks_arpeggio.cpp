@@ -65,6 +65,8 @@ void ArpeggioTick(Engine& engine) {
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
 
+    // The slot stays marked from its step 0 to the next slot's step 0.
+    if (k == 0) PublishPlayhead(engine.playhead, s);
     if (HoldsChord(engine.resolved[s])) {
         if (k == 0) {
             PlayLowNote(engine, s, p);

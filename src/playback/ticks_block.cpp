@@ -44,6 +44,7 @@ void BlockTick(Engine& engine) {
             SendNoteOn(midi, kTrebleChannel, previous.chord[k], 0);
         }
     }
+    PublishPlayhead(engine.playhead, s);
     state.slot = (s + 1) % kSlotCount;
 }
 

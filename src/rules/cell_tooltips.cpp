@@ -54,7 +54,7 @@ std::string ChordCellTooltip(const ThemeDocument& doc, int position, const Pitch
 
 // Window thread.
 void BuildCellTooltips(const ThemeDocument& doc, const PitchFrame& frame,
-                       const ResolvedSlot (&resolved)[kSlotCount], CellTooltips& tips) {
+                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips) {
     for (int p = 0; p < kSlotCount; ++p)
         tips.chord[p] = ChordCellTooltip(doc, p, frame, resolved[p]);
     tips.bassProgram = ProgramTooltip(TextToInt(doc.bassProgram));

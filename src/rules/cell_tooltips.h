@@ -3,6 +3,7 @@
 // a velocity cell the part it sets. All texts are UTF-8; an empty text shows no tooltip.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,4 +30,4 @@ std::string ChordCellTooltip(const ThemeDocument& doc, int position, const Pitch
 
 // Window thread. Rewrites every tooltip from the document.
 void BuildCellTooltips(const ThemeDocument& doc, const PitchFrame& frame,
-                       const ResolvedSlot (&resolved)[kSlotCount], CellTooltips& tips);
+                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips);

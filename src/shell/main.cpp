@@ -6,6 +6,7 @@
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
+#include "shell/translation.h"
 #include "widgets/fonts.h"
 
 // Window thread.
@@ -14,11 +15,13 @@ int main(int, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
+    InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
     ThreadTimer timer;
     Engine engine(timer);
     OpenProgramMidiOutput(engine.midi);
+    engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,

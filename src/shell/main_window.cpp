@@ -18,6 +18,7 @@
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
 #include "shell/main_painting.h"
+#include "shell/playhead_view.h"
 #include "shell/sound_notice.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
@@ -71,14 +72,7 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
                            Qt::WindowCloseButtonHint),
       engine_(engine),
       seams_(std::move(seams)),
-      dialogContext_{this, engine.doc,
-                     [this](std::optional<int> listIndex) {
-                         if (listIndex) {
-                             PreviewInstrument(engine_, *listIndex);
-                         } else {
-                             StopPreview(engine_);
-                         }
-                     }},
+      dialogContext_{this, engine.doc, EnginePreview(engine)},
       labelFont_(MakeLabelFont()) {
     Q_INIT_RESOURCE(sorvanta);
     setWindowTitle(QStringLiteral("Sorvanta"));
@@ -89,6 +83,8 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     setAutoFillBackground(true);
 
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
+    playhead_ = new PlayheadView(
+        engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();
@@ -120,6 +116,7 @@ void MainWindow::DispatchCommand(int id) {
     commandRunning_ = true;
     CopyCheckBox(engine_, ArpeggioChecked());
     RunCommand(id);
+    playhead_->Update();
     commandRunning_ = false;
     if (closeRequested_) close();
 }
@@ -226,6 +223,15 @@ void MainWindow::RefreshDisplay() {
     controls_.cell(kRangeCell)->setText(FromUtf8(cellTexts_.rangeNote));
     controls_.cell(kTrebleVelocityCell)->setText(FromUtf8(cellTexts_.trebleVelocity));
     controls_.cell(kBassVelocityCell)->setText(FromUtf8(cellTexts_.bassVelocity));
+
+    BuildCellTooltips(engine_.doc, engine_.frame, engine_.resolved, cellTooltips_);
+    for (int p = 0; p < kSlotCount; ++p) {
+        controls_.cell(kFirstChordCell + p)->setToolTip(FromUtf8(cellTooltips_.chord[p]));
+    }
+    controls_.cell(kBassProgramCell)->setToolTip(FromUtf8(cellTooltips_.bassProgram));
+    controls_.cell(kTrebleProgramCell)->setToolTip(FromUtf8(cellTooltips_.trebleProgram));
+    controls_.cell(kTrebleVelocityCell)->setToolTip(FromUtf8(cellTooltips_.trebleVelocity));
+    controls_.cell(kBassVelocityCell)->setToolTip(FromUtf8(cellTooltips_.bassVelocity));
 }
 
 // Window thread.
@@ -286,6 +292,8 @@ void MainWindow::EndModalDialogs() {
 void MainWindow::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    delete playhead_;  // no more polling of a playback that ends here
+    playhead_ = nullptr;
     KillPlaybackTimer(engine_);
     MidiOutReset(engine_.midi);
     MidiOutClose(engine_.midi);

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "rules/cell_tooltips.h"
 #include "rules/display_texts.h"
 #include "shell/main_controls.h"
 #include "shell/shell_seams.h"
 
 struct Engine;
+class PlayheadView;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -44,6 +46,8 @@ class MainWindow : public QWidget {
     // Window thread. The control of `id`, or null.
     QWidget* Control(int id) const { return controls_.control(id); }
     bool ArpeggioChecked() const;
+    // Window thread. The chord cells' playhead.
+    PlayheadView* Playhead() const { return playhead_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +70,8 @@ class MainWindow : public QWidget {
     DialogContext dialogContext_;
     MainControls controls_;
     CellTexts cellTexts_;  // kept between refreshes: a key or meter without a name keeps its text
+    CellTooltips cellTooltips_;
+    PlayheadView* playhead_ = nullptr;  // a child of the window
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;

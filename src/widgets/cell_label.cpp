@@ -39,6 +39,15 @@ CellLabel::CellLabel(int commandId, Qt::Alignment alignment, QWidget* parent)
 }
 
 // Window thread.
+void CellLabel::setMarked(bool marked) {
+    if (marked == marked_) return;
+    marked_ = marked;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, marked ? QColor(kPlayheadColour) : QColor(Qt::white));
+    setPalette(colours);
+}
+
+// Window thread.
 void CellLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         event->accept();

@@ -12,6 +12,10 @@ class CellLabel final : public QLabel {
     // Window thread. `alignment` places the text horizontally; it is always centred vertically.
     CellLabel(int commandId, Qt::Alignment alignment, QWidget* parent);
 
+    // Window thread. The playhead's mark: the text area turns from white to a calm blue.
+    void setMarked(bool marked);
+    bool marked() const { return marked_; }
+
   signals:
     // A press of the left button anywhere on the cell, as a static text that notifies reports it.
     void clicked(int commandId);
@@ -22,4 +26,7 @@ class CellLabel final : public QLabel {
 
   private:
     int commandId_;
+    bool marked_ = false;
 };
+
+inline constexpr QRgb kPlayheadColour = qRgb(176, 212, 240);

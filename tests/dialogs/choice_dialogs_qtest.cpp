@@ -96,7 +96,7 @@ class ChoiceDialogsTest : public QObject {
         bench.apply(dialog.choice());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(Text(bench.engine.doc.key), QString("9"));
-        QCOMPARE(bench.messages(), std::vector<Message>{kReset});
+        QCOMPARE(BesidesPreview(bench.messages()), std::vector<Message>{kReset});
         QCOMPARE(bench.refreshes, 1);
         QCOMPARE(int(bench.engine.resolved[0].chord[0]) % 12, 9);  // the tonic triad on A
     }
@@ -151,7 +151,7 @@ class ChoiceDialogsTest : public QObject {
         bool found = false;
         for (Note frameNote : bench.engine.frame.note) found = found || frameNote == note;
         QVERIFY(found);
-        QCOMPARE(bench.messages(), std::vector<Message>{kReset});
+        QCOMPARE(BesidesPreview(bench.messages()), std::vector<Message>{kReset});
     }
 
     void rangeOkUnchangedPlacesTheFrameAtTheStoredNote() {
@@ -216,7 +216,7 @@ class ChoiceDialogsTest : public QObject {
         ClickControl(choice, KindNamed(dialog).cancelId);
         QVERIFY(!choice.isVisible());
         QCOMPARE(Text(FieldNamed(bench.engine.doc, dialog)), before);
-        QVERIFY(bench.messages().empty());
+        QVERIFY(BesidesPreview(bench.messages()).empty());
         QCOMPARE(bench.refreshes, 0);
         QCOMPARE(bench.engine.playback.periodMs, 0);
         QCOMPARE(int(bench.engine.pattern.steps), 0);

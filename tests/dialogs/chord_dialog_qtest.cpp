@@ -61,7 +61,7 @@ class ChordDialogTest : public QObject {
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(Text(bench.engine.doc.secondHalves[4]), expected);
-        QCOMPARE(bench.messages(), std::vector<Message>{kReset});
+        QCOMPARE(BesidesPreview(bench.messages()), std::vector<Message>{kReset});
         QCOMPARE(bench.refreshes, 1);
         // The progression was resolved from the new code: a chord for anything but the empty one.
         QCOMPARE(HoldsChord(bench.engine.resolved[9]), expected != "0");
@@ -93,7 +93,7 @@ class ChordDialogTest : public QObject {
         ClickControl(dialog, kChordCancel);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(Text(bench.engine.doc.firstHalves[2]), QString("O57/1"));
-        QVERIFY(bench.messages().empty());
+        QVERIFY(BesidesPreview(bench.messages()).empty());
         QCOMPARE(bench.refreshes, 0);
         QVERIFY(!HoldsChord(bench.engine.resolved[4]));  // nothing was rebuilt
     }
@@ -109,7 +109,8 @@ class ChordDialogTest : public QObject {
         for (int p = 0; p < kSlotCount; ++p) {
             QCOMPARE(Text(SlotText(bench.engine.doc, p)), QString(p == 0 ? "O57/1" : "0"));
         }
-        QCOMPARE(bench.messages(), std::vector<Message>{kReset});  // the sequence still runs
+        QCOMPARE(BesidesPreview(bench.messages()),
+                 std::vector<Message>{kReset});  // the sequence still runs
         QCOMPARE(bench.refreshes, 1);
     }
 

@@ -47,13 +47,7 @@ struct DialogBench {
     QWidget owner;
     bool arpeggio = false;
     int refreshes = 0;
-    DialogContext context{&owner, engine.doc, [this](std::optional<int> listIndex) {
-                              if (listIndex) {
-                                  PreviewInstrument(engine, *listIndex);
-                              } else {
-                                  StopPreview(engine);
-                              }
-                          }};
+    DialogContext context{&owner, engine.doc, EnginePreview(engine)};
 
     // What the main window does when a dialog has ended: applies OK's choice and refreshes.
     void apply(const std::optional<DialogChoice>& choice) {
@@ -83,6 +77,19 @@ struct DialogBench {
         recording.messages.clear();
     }
 };
+
+// The messages on the preview channel (note-ons 0x93, program changes 0xC3).
+inline bool OnPreviewChannel(const Message& m) {
+    return m.status == 0x93 || m.status == 0xC3;
+}
+
+// The messages without those of the preview channel: what OK and Cancel send of their own.
+inline std::vector<Message> BesidesPreview(const std::vector<Message>& messages) {
+    std::vector<Message> kept;
+    for (const Message& m : messages)
+        if (!OnPreviewChannel(m)) kept.push_back(m);
+    return kept;
+}
 
 // A document text as a QString, for readable comparisons.
 template <std::size_t N>

@@ -157,18 +157,20 @@ class WindowProgram {
     // Opens a theme through the theme cell: the open dialog, the typed name, Enter. The dialog
     // starts in the folder "Theme" below the program's working folder, so `name` is a file there.
     bool OpenTheme(const std::string& name) {
+        // The open dialog is Qt's own, in Japanese: "開く".
+        const std::string caption = "^\u958b\u304f$";
         if (!Click(kThemeCellX, kThemeCellY)) return false;
         std::string dialog;
         const bool focused = WaitUntil(20, [&] {
-            const auto found = Xdotool({"search", "--onlyvisible", "--name", "^Open$"});
+            const auto found = Xdotool({"search", "--onlyvisible", "--name", caption});
             dialog = found.out.substr(0, found.out.find('\n'));
             return !dialog.empty() && Xdotool({"getwindowfocus"}).out == dialog + "\n";
         });
         if (!focused) return false;
         Xdotool({"type", "--delay", "20", name});
         Xdotool({"key", "Return"});
-        return WaitUntil(20, [] {
-            return Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).out.empty();
+        return WaitUntil(20, [&] {
+            return Xdotool({"search", "--onlyvisible", "--name", caption}).out.empty();
         });
     }
 

@@ -1,7 +1,8 @@
 #include "shell/window_keys.h"
 
-#include <QKeySequence>
-#include <QShortcut>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
 #include <QWidget>
 
 namespace {
@@ -21,14 +22,38 @@ const KeyBinding kKeyBindings[] = {
     {Qt::CTRL | Qt::Key_Q, &WindowKeyActions::close},
 };
 
+constexpr Qt::KeyboardModifiers kCountedModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// An event filter rather than shortcuts: a shortcut of the window acts only once the window
+// manager has activated the window, and without one (a bare X server) typing into the window
+// would do nothing.
+class WindowKeys final : public QObject {
+  public:
+    WindowKeys(QWidget* window, const WindowKeyActions& actions)
+        : QObject(window), actions_(actions) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed(key->modifiers() & kCountedModifiers,
+                                      static_cast<Qt::Key>(key->key()));
+        for (const KeyBinding& binding : kKeyBindings) {
+            if (pressed != binding.key) continue;
+            // Space held down must not toggle playback on and off.
+            if (!key->isAutoRepeat() && actions_.*binding.action) (actions_.*binding.action)();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    WindowKeyActions actions_;
+};
+
 }  // namespace
 
 // Window thread.
 void InstallWindowKeys(QWidget* window, const WindowKeyActions& actions) {
-    for (const KeyBinding& binding : kKeyBindings) {
-        auto* shortcut = new QShortcut(QKeySequence(binding.key), window);
-        shortcut->setContext(Qt::WindowShortcut);
-        shortcut->setAutoRepeat(false);  // Space held down must not toggle playback on and off
-        QObject::connect(shortcut, &QShortcut::activated, window, actions.*binding.action);
-    }
+    window->installEventFilter(new WindowKeys(window, actions));
 }

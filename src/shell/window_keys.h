@@ -1,6 +1,7 @@
 // The main window's keys: Space plays or stops, Ctrl+S saves, Ctrl+O opens a theme, Ctrl+Z
-// undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+Q closes. They belong to the window, so they act
-// wherever the focus is in it and never while a dialog (another window) is active.
+// undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+Q closes. No control of the window takes the focus,
+// so every key typed into the window reaches the window itself, also when no window manager has
+// made it the active window; a window under a modal dialog gets no keys at all.
 #pragma once
 
 #include <functional>
@@ -16,5 +17,6 @@ struct WindowKeyActions {
     std::function<void()> close;
 };
 
-// Window thread. Makes the keys shortcuts of `window`; a key held down acts once.
+// Window thread. Watches the key presses that reach `window` and runs the action of each key
+// above; a key held down acts once.
 void InstallWindowKeys(QWidget* window, const WindowKeyActions& actions);

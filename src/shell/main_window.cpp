@@ -256,15 +256,14 @@ void MainWindow::OpenThemeCommand(const DocumentSnapshot& before) {
 }
 
 // Window thread. Reads the theme at `path` into the document, or shows why it cannot.
-bool MainWindow::OpenThemePath(const std::string& path, const DocumentSnapshot& before) {
+void MainWindow::OpenThemePath(const std::string& path, const DocumentSnapshot& before) {
     if (!OpenThemeFile(engine_, path)) {
         seams_.showMessage(
             QStringLiteral("File Open Error"),
             QString::fromUtf8("ファイル：%1は存在しません").arg(QFile::decodeName(path.c_str())));
-        return false;
+        return;
     }
     ThemeOpened(before);
-    return true;
 }
 
 // Window thread. After a theme replaced the document: shown, playback stopped, an undo step,

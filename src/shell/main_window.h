@@ -75,7 +75,7 @@ class MainWindow : public QWidget {
     void ApplyChoice(const std::optional<DialogChoice>& choice);
     void SaveThemeCommand();
     void OpenThemeCommand(const DocumentSnapshot& before);
-    bool OpenThemePath(const std::string& path, const DocumentSnapshot& before);
+    void OpenThemePath(const std::string& path, const DocumentSnapshot& before);
     void ThemeOpened(const DocumentSnapshot& before);
     void PlayOrStopKey();
     void KeepDocumentOnClose();

@@ -45,11 +45,9 @@ void CreateMainControls(QWidget* window, MainControls& controls,
         QWidget* widget = MakeControl(entry, window);
         widget->setProperty("commandId", entry.id);
         widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
-        // A click may move the focus, but there is no keyboard navigation between the controls.
-        widget->setFocusPolicy(entry.kind == ControlKind::ChordCell ||
-                                       entry.kind == ControlKind::ValueCell
-                                   ? Qt::NoFocus
-                                   : Qt::ClickFocus);
+        // No control takes the focus, not even by a click: Space is the window's play key, and a
+        // button that kept the focus would take it and press itself again.
+        widget->setFocusPolicy(Qt::NoFocus);
         const int id = entry.id;
         if (auto* cell = qobject_cast<CellLabel*>(widget)) {
             QObject::connect(cell, &CellLabel::clicked, window,

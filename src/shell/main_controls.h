@@ -46,6 +46,12 @@ enum CommandId : int {
     kTrebleProgramDown = 3003,
 };
 
+// Any thread. The SlotCode (10 x measure + half) of chord cell `id`.
+constexpr int ChordCellSlotCode(int id) {
+    const int position = id - kFirstChordCell;
+    return 10 * (position / 2 + 1) + position % 2;
+}
+
 inline constexpr ControlSpec kMainControls[] = {
     // Upper row of chord cells: measures 1 to 4, first and second half each.
     {kFirstChordCell + 0, ControlKind::ChordCell, "", 20, 20, 90, 28},

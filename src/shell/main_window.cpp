@@ -17,9 +17,11 @@
 #include "playback/engine.h"
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
+#include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
 #include "shell/sound_notice.h"
+#include "shell/window_keys.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
 
@@ -41,12 +43,6 @@ QIcon MainIcon() {
         icon.addFile(QStringLiteral(":/MYICON/sorvanta-%1.png").arg(size), QSize(size, size));
     }
     return icon;
-}
-
-// Any thread. The SlotCode (10 x measure + half) of chord cell `id`.
-int ChordCellSlotCode(int id) {
-    const int position = id - kFirstChordCell;
-    return 10 * (position / 2 + 1) + position % 2;
 }
 
 // Any thread.
@@ -88,6 +84,15 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();
+    baseline_ = TakeSnapshot(engine_);
+    if (UnsavedFilesHere(unsaved_, &noStateFolder_)) noStateFolder_.clear();
+    InstallWindowKeys(this, {[this] { PlayOrStopKey(); }, [this] { DispatchCommand(kSaveButton); },
+                             [this] { DispatchCommand(kThemeCell); }, [this] { UndoCommand(); },
+                             [this] { RedoCommand(); },
+                             [this] {
+                                 if (!commandRunning_) close();
+                             }});
+    setAcceptDrops(true);
 
     // Without a frame from a window manager the client area is the whole size; FitFrame shrinks
     // it once a frame is reported, so that the frame is 850 x 375.
@@ -109,13 +114,13 @@ bool MainWindow::ArpeggioChecked() const {
     return controls_.arpeggio->isChecked();
 }
 
-// Window thread.
-void MainWindow::DispatchCommand(int id) {
+// Window thread. `body` as one command: the check box copied into the document first.
+void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // The main window takes no command while a dialog of an earlier command is open.
     if (commandRunning_ || shutDown_) return;
     commandRunning_ = true;
     CopyCheckBox(engine_, ArpeggioChecked());
-    RunCommand(id);
+    body();
     playhead_->Update();
     commandRunning_ = false;
     if (closeRequested_) close();
@@ -131,6 +136,18 @@ void MainWindow::NoticeSoundProblemOnce() {
     seams_.showMessage(QStringLiteral("Sorvanta"), SoundProblemText(problem));
 }
 
+// Window thread.
+void MainWindow::DispatchCommand(int id) {
+    // Taken before the copy: the check box has already toggled, the document not yet.
+    const DocumentSnapshot before = TakeSnapshot(engine_);
+    RunAsCommand([&] {
+        RunCommand(id, before);
+        if (const std::optional<Edit> edit = RecordedEditOf(id)) {
+            RecordEdit(history_, *edit, before, engine_);
+        }
+    });
+}
+
 // Window thread. A dialog's OK: the engine operation of its choice, then the display.
 void MainWindow::ApplyChoice(const std::optional<DialogChoice>& choice) {
     if (!choice) return;  // cancelled
@@ -139,7 +156,7 @@ void MainWindow::ApplyChoice(const std::optional<DialogChoice>& choice) {
 }
 
 // Window thread.
-void MainWindow::RunCommand(int id) {
+void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
     if (id >= kFirstChordCell && id <= kLastChordCell) {
         ApplyChoice(seams_.chordDialog(dialogContext_, ChordCellSlotCode(id)));
         return;
@@ -155,7 +172,7 @@ void MainWindow::RunCommand(int id) {
             ApplyChoice(seams_.tempoDialog(dialogContext_));
             break;
         case kThemeCell:
-            OpenThemeCommand();
+            OpenThemeCommand(before);
             break;
         case kBassProgramCell:
             ApplyChoice(seams_.instrumentDialog(dialogContext_, Part::Bass));
@@ -244,21 +261,36 @@ void MainWindow::SaveThemeCommand() {
         seams_.showMessage(QStringLiteral("File Save Error"),
                            QString::fromUtf8("ファイル：%1に保存できません")
                                .arg(QFile::decodeName(path->c_str())));
+        return;
     }
+    baseline_ = TakeSnapshot(engine_);
 }
 
 // Window thread.
-void MainWindow::OpenThemeCommand() {
+void MainWindow::OpenThemeCommand(const DocumentSnapshot& before) {
     const std::optional<std::string> path = seams_.chooseOpenPath(this, lastOpenPath_);
     if (!path) return;
-    if (!OpenThemeFile(engine_, *path)) {
+    OpenThemePath(*path, before);
+}
+
+// Window thread. Reads the theme at `path` into the document, or shows why it cannot.
+void MainWindow::OpenThemePath(const std::string& path, const DocumentSnapshot& before) {
+    if (!OpenThemeFile(engine_, path)) {
         seams_.showMessage(
             QStringLiteral("File Open Error"),
-            QString::fromUtf8("ファイル：%1は存在しません").arg(QFile::decodeName(path->c_str())));
+            QString::fromUtf8("ファイル：%1は存在しません").arg(QFile::decodeName(path.c_str())));
         return;
     }
+    ThemeOpened(before);
+}
+
+// Window thread. After a theme replaced the document: shown, playback stopped, an undo step,
+// and the new baseline of the close.
+void MainWindow::ThemeOpened(const DocumentSnapshot& before) {
     RefreshDisplay();
     SendWindowMessage(engine_, WM_STOPPLAYBACK);
+    RecordEdit(history_, {EditKind::OpenedTheme}, before, engine_);
+    baseline_ = TakeSnapshot(engine_);
 }
 
 // Window thread.
@@ -268,6 +300,8 @@ void MainWindow::CloseFromSignal() {
 
 // Window thread.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // An open right-click menu ends without a choice.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (commandRunning_) {
         // A modal loop of a command runs below us: end it without its OK, and close once the
         // command has returned.
@@ -297,6 +331,7 @@ void MainWindow::ShutDown() {
     KillPlaybackTimer(engine_);
     MidiOutReset(engine_.midi);
     MidiOutClose(engine_.midi);
+    KeepDocumentOnClose();
 }
 
 // Window thread.

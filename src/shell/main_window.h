@@ -6,11 +6,16 @@
 #include <QFont>
 #include <QMargins>
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
+#include "playback/history.h"
+#include "playback/unsaved.h"
 #include "rules/cell_tooltips.h"
 #include "rules/display_texts.h"
+#include "shell/context_menu.h"
 #include "shell/main_controls.h"
 #include "shell/shell_seams.h"
 
@@ -43,6 +48,16 @@ class MainWindow : public QWidget {
     // dialog without its OK.
     void CloseFromSignal();
 
+    // Window thread, each as a command (ignored while another command's dialog is open): undo or
+    // redo the newest step; open `path` as if chosen in the theme cell's open dialog; open the
+    // document kept when the window last closed with changes.
+    void UndoCommand();
+    void RedoCommand();
+    void OpenDroppedTheme(const std::string& path);
+    void OpenUnsavedCommand();
+    // Window thread. The items of the right-click menu on the background, as it shows them now.
+    std::vector<ContextMenuItem> ContextMenuItems();
+
     // Window thread. The control of `id`, or null.
     QWidget* Control(int id) const { return controls_.control(id); }
     bool ArpeggioChecked() const;
@@ -53,13 +68,21 @@ class MainWindow : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     // Window thread.
-    void RunCommand(int id);
+    void RunAsCommand(const std::function<void()>& body);
+    void RunCommand(int id, const DocumentSnapshot& before);
     void ApplyChoice(const std::optional<DialogChoice>& choice);
     void SaveThemeCommand();
-    void OpenThemeCommand();
+    void OpenThemeCommand(const DocumentSnapshot& before);
+    void OpenThemePath(const std::string& path, const DocumentSnapshot& before);
+    void ThemeOpened(const DocumentSnapshot& before);
+    void PlayOrStopKey();
+    void KeepDocumentOnClose();
     void ShutDown();
     void EndModalDialogs();
     void NoticeSoundProblemOnce();
@@ -80,4 +103,8 @@ class MainWindow : public QWidget {
     bool shutDown_ = false;
     bool soundProblemShown_ = false;
     QMargins fittedFrame_;  // the frame margins the size was last fitted to
+    History history_;
+    DocumentSnapshot baseline_;  // as last opened or saved (the defaults at start)
+    UnsavedFiles unsaved_;
+    std::string noStateFolder_;  // why there is no place for the kept document (empty: there is)
 };

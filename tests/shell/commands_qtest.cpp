@@ -37,6 +37,23 @@ class CommandsTest : public QObject {
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
+    // A synthesizer that cannot sound is named in one message box, at the first Play that knows
+    // why, and never again in the run; a working one shows none.
+    void playSaysOnceWhyTheSynthesizerIsSilent() {
+        ShellFixture f;
+        Click(f, 1201);
+        Click(f, 1202);
+        QVERIFY(f.messages.empty());
+        f.engine.midi.missingSynth = SoundProblem::NoSoundFont;
+        Click(f, 1201);
+        Click(f, 1202);
+        Click(f, 1201);
+        QCOMPARE(f.messages.size(), std::size_t(1));
+        QCOMPARE(f.messages[0].caption, QString("Sorvanta"));
+        QVERIFY(f.messages[0].text.contains("fluid-soundfont-gm"));
+        QVERIFY(f.timer.armed());  // playback runs all the same
+    }
+
     void cellsOpenTheirDialogWithTheirContext_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<std::string>("dialog");

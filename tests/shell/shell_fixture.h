@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QString>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,6 +110,13 @@ struct ShellFixture {
         seams.rangeDialog = noteWithout("range");
         seams.velocityDialog = notePart("velocity", false);
         return seams;
+    }
+
+    // Shown and active, so that the window's keys reach it as a user's typing would.
+    bool ShowActive() {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
     }
 
     QString CellText(int id) const { return qobject_cast<QLabel*>(window->Control(id))->text(); }

@@ -1,0 +1,28 @@
+// The main window's right-click menu on its background, built from a list of items so that each
+// feature adds its own entry (a plain command, or a checkable switch).
+#pragma once
+
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+struct ContextMenuItem {
+    const char* text;  // UTF-8
+    bool enabled = true;
+    bool checkable = false;
+    bool checked = false;                      // checkable items only: the state shown
+    std::function<void(bool checked)> chosen;  // runs once the menu has closed
+};
+
+// Window thread. A menu of `items` in their order; each action's data is its index in `items`.
+std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items);
+
+// Window thread. Shows the menu of `items` at `globalPosition` and waits in its event loop until
+// it closes; then runs the chosen item's `chosen` with the state its action ended in. Returns
+// whether an item was chosen.
+bool RunContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items,
+                    QPoint globalPosition);

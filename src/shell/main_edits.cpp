@@ -1,0 +1,108 @@
+// The main window's side of undo and redo, the play key, a dropped theme file, the right-click
+// menu and the document kept when the window closes with changes.
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <cstdio>
+
+#include "playback/control.h"
+#include "playback/engine.h"
+#include "shell/main_window.h"
+#include "shell/theme_drop.h"
+
+// Window thread.
+void MainWindow::UndoCommand() {
+    RunAsCommand([this] {
+        if (Undo(history_, engine_, ArpeggioChecked())) RefreshDisplay();
+    });
+}
+
+// Window thread.
+void MainWindow::RedoCommand() {
+    RunAsCommand([this] {
+        if (Redo(history_, engine_, ArpeggioChecked())) RefreshDisplay();
+    });
+}
+
+// Window thread. Space: 再生 when stopped, 停止 when playing.
+void MainWindow::PlayOrStopKey() {
+    DispatchCommand(engine_.playback.playing != 0 ? kStopButton : kPlayButton);
+}
+
+// Window thread.
+void MainWindow::OpenDroppedTheme(const std::string& path) {
+    const DocumentSnapshot before = TakeSnapshot(engine_);
+    RunAsCommand([&] {
+        lastOpenPath_ = path;  // as the open dialog remembers the file chosen in it
+        OpenThemePath(path, before);
+    });
+}
+
+// Window thread.
+void MainWindow::OpenUnsavedCommand() {
+    const DocumentSnapshot before = TakeSnapshot(engine_);
+    RunAsCommand([&] {
+        if (!OpenUnsaved(engine_, unsaved_)) {
+            seams_.showMessage(QStringLiteral("File Open Error"),
+                               QString::fromUtf8("ファイル：%1は存在しません")
+                                   .arg(QFile::decodeName(unsaved_.themePath.c_str())));
+            return;
+        }
+        ThemeOpened(before);
+    });
+}
+
+// Window thread.
+std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
+    return {
+        {"前回の編集を開く", HasUnsaved(unsaved_), false, false,
+         [this](bool) { OpenUnsavedCommand(); }},
+    };
+}
+
+// Window thread. Only a drop that would open is offered; others show the "no drop" cursor.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedThemePath(event->mimeData())) event->acceptProposedAction();
+}
+
+// Window thread.
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> path = DroppedThemePath(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    OpenDroppedTheme(*path);
+}
+
+// Window thread. The menu belongs to the background: a right click on a control shows none.
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos()) != nullptr) return;
+    if (commandRunning_ || shutDown_) return;
+    event->accept();
+    // The chosen item runs after the menu has closed, as a command of its own.
+    RunContextMenu(this, ContextMenuItems(), event->globalPos());
+}
+
+// Window thread, while the window closes. Never asks and never waits: a failure is one line.
+void MainWindow::KeepDocumentOnClose() {
+    const DocumentSnapshot current = TakeSnapshot(engine_);
+    std::string reason = noStateFolder_;
+    KeepResult result = KeepResult::Failed;
+    if (!noStateFolder_.empty()) {
+        if (SameDocument(current, baseline_)) result = KeepResult::Unchanged;
+    } else {
+        result = KeepUnsaved(unsaved_, current, baseline_, &reason);
+    }
+    switch (result) {
+        case KeepResult::Unchanged:
+            break;
+        case KeepResult::Written:
+            std::fprintf(stderr, "Sorvanta: the unsaved changes were kept in %s\n",
+                         unsaved_.themePath.c_str());
+            break;
+        case KeepResult::Failed:
+            std::fprintf(stderr, "Sorvanta: the unsaved changes could not be kept: %s\n",
+                         reason.c_str());
+            break;
+    }
+}

@@ -4,7 +4,9 @@
 #include "rules/display_texts.h"
 
 // Window thread.
-void AppendChordLines(const Engine& engine, std::string& text) {
+// The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
+// playback lock.
+void AppendChordLines(const Engine& engine, std::string& text) NO_THREAD_SAFETY_ANALYSIS {
     const int key = TextToInt(engine.doc.key);
     for (int p = 0; p < kSlotCount; ++p) {
         const std::string_view code = SlotText(engine.doc, p).view();

@@ -44,8 +44,9 @@ int TickPeriodMs(const VirtualPlayback& run) {
     return run.timer.armed() ? run.timer.periodMs() : 0;
 }
 
-// Window thread.
-long long TicksPerPass(const VirtualPlayback& run) {
+// The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
+// playback lock.
+long long TicksPerPass(const VirtualPlayback& run) NO_THREAD_SAFETY_ANALYSIS {
     return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps
                         : kSlotCount;
 }

@@ -33,7 +33,7 @@ void StopPlayback(Engine& engine) {
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
     ClearPlayhead(engine.playhead);
     {
-        const auto locked = HoldPlaybackLock(engine);
+        const PlaybackLockHold locked(engine);
         engine.playback.slot = 0;
         engine.playback.step = 0;
         engine.playback.previousSlot = 0;
@@ -48,7 +48,7 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
     SendWindowMessage(engine, WM_STOPPLAYBACK);
     SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
     {
-        const auto locked = HoldPlaybackLock(engine);
+        const PlaybackLockHold locked(engine);
         ResolveEngineProgression(engine);
         engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
         VoiceEngineProgression(engine);
@@ -76,7 +76,12 @@ void ArmTimer(Engine& engine, bool arpeggioChecked) {
     if (state.timerId != kNoTimer) KillPlaybackTimer(engine);  // at most one timer
     if (state.periodMs < 1) return;
     if (arpeggioChecked) {
-        const auto stepPeriod = ArpeggioStepPeriod(state.periodMs, engine.pattern.steps);
+        int steps = 0;
+        {
+            const PlaybackLockHold locked(engine);  // the pattern is the ticks' to read
+            steps = engine.pattern.steps;
+        }
+        const auto stepPeriod = ArpeggioStepPeriod(state.periodMs, steps);
         if (!stepPeriod) return;
         state.periodMs = *stepPeriod;
         state.timerId = engine.timer.TimeSetEvent(state.periodMs, ArpeggioTickEntry, &engine);

@@ -23,7 +23,7 @@ int PreviewNote(const Engine& engine) {
 
 // Window thread, lock held. Silences what sounds and rebuilds the notes in one step, so no tick
 // strikes a note of the old chords after the reset (the next releases would miss it).
-void ResetAndRebuild(Engine& engine) {
+void ResetAndRebuild(Engine& engine) REQUIRES(engine.playbackLock) {
     MidiOutReset(engine.midi);
     ResolveEngineProgression(engine);
     VoiceEngineProgression(engine);
@@ -49,8 +49,8 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
 void StepProgram(Engine& engine, Part part, int direction) {
     FieldText& text = ProgramText(engine.doc, part);
     const int channel = ProgramChannel(part);
-    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
-    MidiOutReset(engine.midi);                     // always, also at a limit
+    const PlaybackLockHold locked(engine);  // the tick compares the two program texts
+    MidiOutReset(engine.midi);              // always, also at a limit
     const int n = TextToInt(text);
     if (direction > 0 && n < kHighestProgram) {
         WriteNumber(text, n + 1);
@@ -64,7 +64,7 @@ void StepProgram(Engine& engine, Part part, int direction) {
 
 // Window thread.
 void SetProgram(Engine& engine, Part part, std::string_view text) {
-    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    const PlaybackLockHold locked(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
     ProgramText(engine.doc, part).set(text);
     SendProgramChange(engine.midi, ProgramChannel(part),
@@ -76,14 +76,14 @@ void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
     const int position = SlotCodePosition(slotCode);
     if (position >= 0 && code != nullptr)
         SlotText(engine.doc, position).set(code);  // ticks never read codes
-    const auto locked = HoldPlaybackLock(engine);
+    const PlaybackLockHold locked(engine);
     ResetAndRebuild(engine);
 }
 
 // Window thread.
 void ApplyKey(Engine& engine, std::optional<int> key) {
     if (key) WriteNumber(engine.doc.key, *key);  // ticks never read the key
-    const auto locked = HoldPlaybackLock(engine);
+    const PlaybackLockHold locked(engine);
     ResetAndRebuild(engine);
 }
 
@@ -91,7 +91,7 @@ void ApplyKey(Engine& engine, std::optional<int> key) {
 void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote) {
     if (rangeNote) WriteNumber(engine.doc.rangeNote, *rangeNote);  // ticks never read these two
     SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
-    const auto locked = HoldPlaybackLock(engine);
+    const PlaybackLockHold locked(engine);
     ResetAndRebuild(engine);
 }
 
@@ -101,7 +101,7 @@ void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) 
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
     engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
     {
-        const auto locked = HoldPlaybackLock(engine);
+        const PlaybackLockHold locked(engine);
         VoiceEngineProgression(engine);
         engine.playback.step = 0;
     }
@@ -120,7 +120,7 @@ void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked) {
 
 // Window thread.
 void ApplyVelocity(Engine& engine, Part part, int velocity) {
-    const auto locked = HoldPlaybackLock(engine);
+    const PlaybackLockHold locked(engine);
     WriteNumber(VelocityTextOf(engine.doc, part), velocity);
     VoiceEngineProgression(engine);
     engine.playback.step = 0;
@@ -142,7 +142,7 @@ void StopPreview(Engine& engine) {
 
 // Window thread.
 void ApplyProgram(Engine& engine, Part part, std::optional<int> listIndex) {
-    const auto locked = HoldPlaybackLock(engine);  // the tick compares the two program texts
+    const PlaybackLockHold locked(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
     StopPreview(engine);
     if (!listIndex) return;  // nothing chosen: keep the program
@@ -181,6 +181,6 @@ void ApplyDialogChoice(Engine& engine, const DialogChoice& choice, bool arpeggio
 
 // Window thread.
 void ReplaceDocument(Engine& engine, const ThemeDocument& fresh) {
-    const auto locked = HoldPlaybackLock(engine);  // the tick reads the program and velocity texts
+    const PlaybackLockHold locked(engine);  // the tick reads the program and velocity texts
     engine.doc = fresh;
 }

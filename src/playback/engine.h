@@ -21,7 +21,18 @@
 #include "playback/playback_types.h"
 #include "playback/playhead.h"
 #include "playback/preview_chord.h"
+#include "playback/thread_annotations.h"
 #include "playback/timer.h"
+
+// The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
+class CAPABILITY("mutex") PlaybackLock {
+  public:
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
+
+  private:
+    std::mutex mutex_;
+};
 
 struct Engine {
     explicit Engine(TimerService& timerService) : timer(timerService) {}
@@ -32,11 +43,11 @@ struct Engine {
     ThemeName themeName;
     PitchFrame frame;  // the frame of range note 60 until the first SetPitchFrame
     KeyTables tables = {};
-    ResolvedSlots resolved = {};
-    VoicedSlots voiced = {};
-    MeterPattern pattern;
+    ResolvedSlots resolved GUARDED_BY(playbackLock) = {};
+    VoicedSlots voiced GUARDED_BY(playbackLock) = {};
+    MeterPattern pattern GUARDED_BY(playbackLock);
     PlaybackState playback;
-    std::mutex playbackLock;
+    PlaybackLock playbackLock;
     Playhead playhead;
     PreviewChord previewSounding;
     MidiOut midi;

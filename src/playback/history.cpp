@@ -49,7 +49,7 @@ std::string_view FieldOf(const ThemeDocument& doc, const Edit& edit) {
 template <typename Text>
 void KeepSpelling(Engine& engine, Text& field, const FieldText& text) {
     if (field == text.view()) return;
-    const auto locked = HoldPlaybackLock(engine);
+    const PlaybackLockHold locked(engine);
     field.set(text.view());
 }
 

@@ -3,7 +3,8 @@
 
 #include <optional>
 
-struct Engine;
+#include "playback/engine.h"
+
 struct ThemeDocument;
 
 // Half a measure in milliseconds from bpm and meter; empty when the BPM is below 1 or the meter
@@ -13,4 +14,4 @@ std::optional<int> StepPeriod(const ThemeDocument& doc);
 std::optional<int> ArpeggioStepPeriod(int stepPeriod, int steps);
 // Window thread (under the playback lock). Fills the meter pattern from meter and
 // trebleVelocity; a meter outside 0-9 zeroes every entry and leaves `steps` as it was.
-void BuildMeterPattern(Engine& engine);
+void BuildMeterPattern(Engine& engine) REQUIRES(engine.playbackLock);

@@ -1,8 +1,8 @@
 // Arpeggios: one step of the meter pattern per tick, one chord slot per measure.
-#include <mutex>
 
 #include "midi/channels.h"
 #include "playback/engine.h"
+#include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
 namespace {
@@ -56,7 +56,7 @@ void PlayLowNote(Engine& engine, int s, int p) {
 
 // Timer thread.
 void ArpeggioTick(Engine& engine) {
-    std::lock_guard lock(engine.playbackLock);  // for the whole tick
+    const PlaybackLockHold locked(engine);  // for the whole tick
     PlaybackState& state = engine.playback;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)

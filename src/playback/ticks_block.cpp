@@ -1,9 +1,9 @@
 // Block chords: one chord slot per tick, bass on channel 2 and the chord on channel 1.
 #include <algorithm>
-#include <mutex>
 
 #include "midi/channels.h"
 #include "playback/engine.h"
+#include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
 namespace {
@@ -17,7 +17,7 @@ int SoundingCount(const ResolvedSlot& slot) {
 
 // Timer thread.
 void BlockTick(Engine& engine) {
-    std::lock_guard lock(engine.playbackLock);  // for the whole tick
+    const PlaybackLockHold locked(engine);  // for the whole tick
     PlaybackState& state = engine.playback;
     MidiOut& midi = engine.midi;
     const int s = state.slot;

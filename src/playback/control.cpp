@@ -7,6 +7,7 @@
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
+#include "playback/metronome.h"
 #include "playback/playback_lock.h"
 #include "playback/rebuild.h"
 #include "playback/ticks.h"
@@ -37,6 +38,7 @@ void StopPlayback(Engine& engine) {
         engine.playback.step = 0;
         engine.playback.previousSlot = 0;
         engine.playback.heldEvenLow = PlaybackState::kNoHeldNote;
+        DropPendingClicks(engine);
     }
     engine.playback.playing = 0;
     MidiOutReset(engine.midi);
@@ -73,6 +75,7 @@ void RearmTimer(Engine& engine, bool arpeggioChecked) {
 void ArmTimer(Engine& engine, bool arpeggioChecked) {
     PlaybackState& state = engine.playback;
     if (state.timerId != kNoTimer) KillPlaybackTimer(engine);  // at most one timer
+    DropClickStrikes(engine);  // the beats still to come were on the old timer's grid
     if (state.periodMs < 1) return;
     if (arpeggioChecked) {
         const auto stepPeriod = ArpeggioStepPeriod(state.periodMs, engine.pattern.steps);

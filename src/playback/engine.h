@@ -5,7 +5,9 @@
 //   frame, tables  window thread only
 //   resolved, voiced, pattern   rebuilt by the window thread under the lock; ticks read them
 //   playback       slot/step/previousSlot/heldEvenLow under the lock (both threads);
-//                  timerId/playing/periodMs window thread only
+//                  timerId/playing/periodMs window thread only (a tick may read periodMs:
+//                  it changes only while no timer runs)
+//   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
@@ -21,6 +23,9 @@
 
 struct Engine {
     explicit Engine(TimerService& timerService) : timer(timerService) {}
+    // The metronome's one-shot may still fire into the engine: it goes first. The periodic timer
+    // was killed before (the window's shut-down, Stop).
+    ~Engine() { timer.DestroyOneShot(metronome.oneShot); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -32,6 +37,7 @@ struct Engine {
     VoicedSlots voiced = {};
     MeterPattern pattern;
     PlaybackState playback;
+    Metronome metronome;
     std::mutex playbackLock;
     MidiOut midi;
     TimerService& timer;

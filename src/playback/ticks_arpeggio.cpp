@@ -3,6 +3,7 @@
 
 #include "midi/channels.h"
 #include "playback/engine.h"
+#include "playback/metronome.h"
 #include "playback/ticks.h"
 
 namespace {
@@ -64,6 +65,7 @@ void ArpeggioTick(Engine& engine) {
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
+    ClickArpeggioStep(engine, k);
 
     if (HoldsChord(engine.resolved[s])) {
         if (k == 0) {

@@ -8,7 +8,7 @@
 #include "playback/timer.h"
 
 class ManualTimer final : public TimerService {
-public:
+  public:
     unsigned TimeSetEvent(int periodMs, TickFunction tick, void* context) override;
     void TimeKillEvent(unsigned id) override;
     unsigned CreateOneShot(TickFunction fire, void* context) override;
@@ -30,7 +30,7 @@ public:
     // Moves the clock forward to `ns`, running every one-shot due by then in time order.
     void AdvanceTo(std::int64_t ns);
 
-private:
+  private:
     struct OneShot {
         TickFunction fire = nullptr;  // null: a free entry
         void* context = nullptr;
@@ -46,6 +46,6 @@ private:
     void* context_ = nullptr;
     std::int64_t nowNs_ = 0;
     std::int64_t armedAtNs_ = 0;
-    std::int64_t fired_ = 0;  // ticks since the arming
+    std::int64_t fired_ = 0;          // ticks since the arming
     OneShot oneShots_[kMaxOneShots];  // one-shot id i + 1
 };

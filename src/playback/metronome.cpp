@@ -22,12 +22,11 @@ void Schedule(Metronome& metronome, const PendingClick& click) {
     ++metronome.pendingCount;
 }
 
-// Lock held. Keeps only the pending clicks `keep` says yes to, in order.
-template <class Keep>
-void Filter(Metronome& metronome, Keep keep) {
+// Lock held. Drops the beats not yet struck; the releases of those struck stay, in order.
+void DropStrikes(Metronome& metronome) {
     int kept = 0;
     for (int i = 0; i < metronome.pendingCount; ++i) {
-        if (keep(metronome.pending[i])) metronome.pending[kept++] = metronome.pending[i];
+        if (metronome.pending[i].velocity == 0) metronome.pending[kept++] = metronome.pending[i];
     }
     metronome.pendingCount = kept;
 }
@@ -37,7 +36,8 @@ void Filter(Metronome& metronome, Keep keep) {
 // that channel (the parts are on 1 and 2, the keyboard on 3, the preview on 4), so with the
 // metronome off the stream is exactly as it was.
 void SendClick(Engine& engine, const PendingClick& click) {
-    MidiOutShortMsgAt(engine.midi, ShortMessage(0x90 + kClickChannel - 1, click.note, click.velocity),
+    MidiOutShortMsgAt(engine.midi,
+                      ShortMessage(0x90 + kClickChannel - 1, click.note, click.velocity),
                       click.dueNs);
 }
 
@@ -48,21 +48,28 @@ void ArmForEarliest(Engine& engine) {
         engine.timer.ArmOneShot(metronome.oneShot, metronome.pending[0].dueNs);
 }
 
+// Lock held. A click's release, 50 ms after its strike.
+void ScheduleRelease(Metronome& metronome, const PendingClick& strike) {
+    Schedule(metronome, PendingClick{strike.dueNs + kClickLengthNs, strike.note, 0});
+}
+
 // Timer thread, lock held. A beat at `dueNs`: struck now when it is the tick's own, otherwise
-// listed for its time; its release listed 50 ms after it. Velocity 0 is silence: no click.
+// listed for its time. Its release is listed once it is struck, so a beat dropped before its time
+// leaves no release behind. Velocity 0 is silence: no click.
 void Beat(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, bool first) {
     Metronome& metronome = engine.metronome;
     const int velocity = std::clamp(TextToInt(engine.doc.trebleVelocity), 0, 127);
     if (velocity == 0) return;
-    const bool onTick = dueNs == tickNs;
-    if (metronome.pendingCount + (onTick ? 1 : 2) > Metronome::kCapacity) return;
-    const auto note = static_cast<std::uint8_t>(first ? kFirstBeatNote : kOtherBeatNote);
-    if (onTick) {
-        SendNoteOn(engine.midi, kClickChannel, note, velocity);  // at the tick's own due time
+    if (metronome.pendingCount == Metronome::kCapacity) return;
+    const PendingClick click{dueNs,
+                             static_cast<std::uint8_t>(first ? kFirstBeatNote : kOtherBeatNote),
+                             static_cast<std::uint8_t>(velocity)};
+    if (dueNs == tickNs) {
+        SendNoteOn(engine.midi, kClickChannel, click.note, click.velocity);  // at the tick's time
+        ScheduleRelease(metronome, click);
     } else {
-        Schedule(metronome, PendingClick{dueNs, note, static_cast<std::uint8_t>(velocity)});
+        Schedule(metronome, click);
     }
-    Schedule(metronome, PendingClick{dueNs + kClickLengthNs, note, 0});
 }
 
 // Timer thread. The time of the tick running on this thread.
@@ -77,13 +84,14 @@ void FireClicks(void* context, std::int64_t dueNs) {
     Engine& engine = *static_cast<Engine*>(context);
     std::lock_guard lock(engine.playbackLock);  // the list is shared with the ticks
     Metronome& metronome = engine.metronome;
-    int sent = 0;
-    for (; sent < metronome.pendingCount && metronome.pending[sent].dueNs <= dueNs; ++sent) {
-        SendClick(engine, metronome.pending[sent]);
+    while (metronome.pendingCount > 0 && metronome.pending[0].dueNs <= dueNs) {
+        const PendingClick click = metronome.pending[0];
+        std::copy(metronome.pending + 1, metronome.pending + metronome.pendingCount,
+                  metronome.pending);
+        --metronome.pendingCount;
+        SendClick(engine, click);
+        if (click.velocity > 0) ScheduleRelease(metronome, click);  // the slot just freed
     }
-    std::copy(metronome.pending + sent, metronome.pending + metronome.pendingCount,
-              metronome.pending);
-    metronome.pendingCount -= sent;
     ArmForEarliest(engine);
 }
 
@@ -102,7 +110,7 @@ void SetMetronome(Engine& engine, bool on) {
     metronome.oneShot = oneShot;
     // Without a one-shot (no thread to be had) a beat between ticks could not be sent: stay off.
     metronome.on = on && oneShot != kNoTimer;
-    if (!metronome.on) Filter(metronome, [](const PendingClick& c) { return c.velocity == 0; });
+    if (!metronome.on) DropStrikes(metronome);
 }
 
 // Window thread.
@@ -143,7 +151,7 @@ void ClickArpeggioStep(Engine& engine, int step) {
 // Window thread.
 void DropClickStrikes(Engine& engine) {
     const auto locked = HoldPlaybackLock(engine);
-    Filter(engine.metronome, [](const PendingClick& c) { return c.velocity == 0; });
+    DropStrikes(engine.metronome);
 }
 
 // Window thread, lock held.

@@ -13,7 +13,7 @@
 struct OneShotThread {
     TickFunction fire = nullptr;
     void* context = nullptr;
-    std::atomic<std::int64_t> dueNs{0};  // 0: not armed
+    std::atomic<std::int64_t> dueNs{0};     // 0: not armed
     std::atomic<std::uint32_t> changes{0};  // the futex word: counts armings and the stop
     std::atomic<bool> stop{false};
     std::thread thread;

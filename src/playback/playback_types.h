@@ -47,9 +47,9 @@ struct Metronome {
     // All under the playback lock: the window thread, the ticks and the one-shot's fire use them.
     bool on = false;
     unsigned oneShot = kNoTimer;  // made by the window thread the first time it is switched on
-    // Earliest first. A tick adds at most three (a beat between ticks, two releases); only at
-    // tempos far beyond any the dialogs offer could it fill, and a click that finds no room for
-    // its strike and its release is left out.
+    // Earliest first: beats still to strike and releases of clicks struck. A click lasts 50 ms
+    // and a beat at BPM 500 is 120 ms, so a few entries are in use; only a theme file's tempo far
+    // beyond that could fill it, and a beat that finds no room is left out.
     static constexpr int kCapacity = 16;
     PendingClick pending[kCapacity] = {};
     int pendingCount = 0;

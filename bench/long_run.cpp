@@ -123,6 +123,12 @@ class MeasuringTimer final : public TimerService {
     }
     // Window thread.
     void TimeKillEvent(unsigned id) override { timer_.TimeKillEvent(id); }
+    // The metronome's one-shots go to the real timer unmeasured.
+    unsigned CreateOneShot(TickFunction fire, void* context) override {
+        return timer_.CreateOneShot(fire, context);
+    }
+    void ArmOneShot(unsigned id, std::int64_t dueNs) override { timer_.ArmOneShot(id, dueNs); }
+    void DestroyOneShot(unsigned id) override { timer_.DestroyOneShot(id); }
 
     // Any thread, once the run is over (or for a progress line).
     long ticks() const { return ticks_.load(std::memory_order_acquire); }

@@ -57,6 +57,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool chords = false;
     bool help = false;
     bool version = false;
+    bool click = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
 
@@ -74,6 +75,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             events = true;
         } else if (arg == "--chords") {
             chords = true;
+        } else if (arg == "--click") {
+            click = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -108,6 +111,11 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         error = "--events and --chords exclude each other";
         return false;
     }
+    if (click && chords) {
+        error = "--click goes with --events or a .mid or .wav output, not --chords";
+        return false;
+    }
+    options.click = click;
     if (events || chords) {
         const std::string option = events ? "--events" : "--chords";
         if (files.size() != 1) {
@@ -140,9 +148,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 
 // Any thread.
 std::string ExportUsage() {
-    return "usage: sorvanta-export [--block | --arpeggio] [--loops N] --events THEME.txt\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.mid\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] THEME.txt OUT.wav\n"
+    return "usage: sorvanta-export [--block | --arpeggio] [--loops N] [--click] --events "
+           "THEME.txt\n"
+           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
+           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
@@ -151,7 +160,10 @@ std::string ExportUsage() {
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
-           "  --loops N    passes over the sixteen slots, 1 to " + std::to_string(kMaxLoops) +
+           "  --loops N    passes over the sixteen slots, 1 to " +
+           std::to_string(kMaxLoops) +
            " (default 1)\n"
+           "  --click      the metronome too: a click on every beat on channel 10 (in a .mid, a\n"
+           "               track of its own)\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

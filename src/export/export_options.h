@@ -17,7 +17,8 @@ inline constexpr int kMaxLoops = 10000;
 struct ExportOptions {
     ExportAction action = ExportAction::Help;
     ModeChoice mode = ModeChoice::FromTheme;
-    int loops = 1;  // passes over the sixteen slots, 1 to kMaxLoops
+    int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
+    bool click = false;  // the metronome's clicks too (not with --chords)
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -12,11 +12,12 @@
 #include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
-#include "export/midi_export.h"
 #include "export/export_output.h"
+#include "export/midi_export.h"
 #include "export/virtual_playback.h"
 #include "export/wav_export.h"
 #include "midi/synth_out.h"
+#include "playback/metronome.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -117,7 +118,8 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     }
 
     if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
-    if (options.action != ExportAction::Events && IsSameFile(options.themePath, options.outputPath)) {
+    if (options.action != ExportAction::Events &&
+        IsSameFile(options.themePath, options.outputPath)) {
         return Fail(err, "output '" + options.outputPath + "' is the theme itself");
     }
     VirtualPlayback run;
@@ -129,6 +131,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         if (!WriteChordLines(run.engine, out)) return Fail(err, "cannot write to standard output");
         return 0;
     }
+    if (options.click) SetMetronome(run.engine, true);
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
 
     if (options.action == ExportAction::Events) {

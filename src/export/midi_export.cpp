@@ -4,13 +4,21 @@
 
 #include "document/theme_document.h"
 #include "export/export_output.h"
+#include "midi/channels.h"
 #include "midi/smf.h"
+#include "playback/metronome.h"
 
 namespace {
 
-// An upper bound of the bytes one playback tick adds to the note track: at most ten messages of
-// a three-byte event and a delta of at most three bytes.
-constexpr std::int64_t kMaxBytesPerTick = 10 * 6;
+// An upper bound of the bytes one playback tick adds to the file: at most ten messages of the
+// parts and four of the clicks (two beats of a block slot and their releases), each a three-byte
+// event and a delta of at most three bytes.
+constexpr std::int64_t kMaxBytesPerTick = (10 + 4) * 6;
+
+// The export's one thread. A message of the metronome's (channel 10).
+bool IsClick(const StreamMessage& m) {
+    return (m.status & 0x0F) == kClickChannel - 1;
+}
 // The note track is written out whenever this much of it has gathered.
 constexpr std::size_t kFlushBytes = 1 << 16;
 
@@ -40,7 +48,8 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
     const auto put = [&](std::span<const std::uint8_t> bytes) {
         return WriteAtomicFile(file, bytes.data(), bytes.size(), error);
     };
-    const auto header = SmfHeader(2, kTicksPerQuarter);
+    const bool clicks = MetronomeOn(run.engine);
+    const auto header = SmfHeader(clicks ? 3 : 2, kTicksPerQuarter);
     const auto conductorHeader = SmfTrackHeader(static_cast<std::uint32_t>(conductor.bytes.size()));
     const auto partsHeader = SmfTrackHeader(0);  // its length is known at the end
     if (!put(header) || !put(conductorHeader) || !put(conductor.bytes) || !put(partsHeader)) {
@@ -59,20 +68,35 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         return written;
     };
     AppendTrackName(parts, "Treble and bass");
-    const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages) {
-        for (const StreamMessage& m : messages)
-            AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+    // The clicks are a track of their own, each at its own due time: a beat between two ticks
+    // lies between their file ticks. The track is small (a few events a beat) and kept whole.
+    SmfTrack clickTrack;
+    AppendTrackName(clickTrack, "Metronome");
+    const std::int64_t periodNs = static_cast<std::int64_t>(TickPeriodMs(run)) * 1'000'000;
+    const auto clickAt = [&](const StreamMessage& m) {
+        const std::int64_t sinceFirstTick = std::max<std::int64_t>(m.dueNs - periodNs, 0);
+        return (sinceFirstTick * grid.ticksPerStep + periodNs / 2) / periodNs;
+    };
+    // `at` is the tick's place; a click of the tick is placed by its own time unless `atEnd`.
+    const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages, bool atEnd) {
+        for (const StreamMessage& m : messages) {
+            if (IsClick(m)) {
+                AppendMidiEvent(clickTrack, atEnd ? at : clickAt(m), m.status, m.data1, m.data2);
+            } else {
+                AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+            }
+        }
         return parts.bytes.size() < kFlushBytes || flush();
     };
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-            return append(std::max(tick, 0LL) * grid.ticksPerStep, messages);
+            return append(std::max(tick, 0LL) * grid.ticksPerStep, messages, false);
         });
     if (!played) return false;
     // Where the next tick would come, every note still sounding is released.
     const std::int64_t end = ticks * grid.ticksPerStep;
     StopVirtualPlayback(run);
-    append(end, run.group);
+    append(end, run.group, true);
     AppendEndOfTrack(parts, end);
     if (!flush()) return false;
     if (partsLength > UINT32_MAX) {
@@ -80,6 +104,12 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         return false;
     }
     const auto length = SmfTrackHeader(static_cast<std::uint32_t>(partsLength));
-    return PatchAtomicFile(file, partsLengthAt, length.data() + 4, 4, error) &&
-           CommitExportOutput(file, error);
+    if (!PatchAtomicFile(file, partsLengthAt, length.data() + 4, 4, error)) return false;
+    if (clicks) {
+        AppendEndOfTrack(clickTrack, end);
+        const auto clickHeader =
+            SmfTrackHeader(static_cast<std::uint32_t>(clickTrack.bytes.size()));
+        if (!put(clickHeader) || !put(clickTrack.bytes)) return false;
+    }
+    return CommitExportOutput(file, error);
 }

@@ -17,7 +17,8 @@ void TakeRecorded(VirtualPlayback& run) {
     std::lock_guard lock(run.recording.mutex);
     for (const RecordedMessage& message : run.recording.messages) {
         if (message.status == 0) continue;
-        run.group.push_back(StreamMessage{message.status, message.data1, message.data2});
+        run.group.push_back(
+            StreamMessage{message.status, message.data1, message.data2, message.dueNs});
     }
     run.recording.messages.clear();  // keeps the capacity, so later ticks do not allocate
 }
@@ -54,6 +55,7 @@ long long TicksPerPass(const VirtualPlayback& run) NO_THREAD_SAFETY_ANALYSIS {
 // Window thread, standing in for the timer thread: the tick takes the playback lock itself.
 void FireVirtualTick(VirtualPlayback& run) {
     run.timer.Fire();
+    run.timer.AdvanceTo(run.timer.NextTickNs() - 1);
     TakeRecorded(run);
 }
 

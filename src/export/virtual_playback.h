@@ -17,6 +17,9 @@ struct StreamMessage {
     std::uint8_t status;
     std::uint8_t data1;
     std::uint8_t data2;
+    // The virtual time it was due, ns from Play (tick k is due k + 1 periods after it); the
+    // messages Play and Stop send are due when sent, which is no virtual time.
+    std::int64_t dueNs = 0;
 };
 
 // The tick number of the messages StartPlayback sends (the program changes).
@@ -45,7 +48,8 @@ void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio);
 int TickPeriodMs(const VirtualPlayback& run);
 // Ticks in one pass over the sixteen slots: 16 in block mode, 16 x pattern steps in arpeggio mode.
 long long TicksPerPass(const VirtualPlayback& run);
-// Runs the armed tick once; its messages are then in `group`.
+// Runs the armed tick once; its messages, then those due before the next tick (the metronome's
+// clicks between ticks and their releases), are then in `group`.
 void FireVirtualTick(VirtualPlayback& run);
 // Stops playback as the Stop button does; the releases of every note still sounding are then in
 // `group`.

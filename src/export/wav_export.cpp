@@ -8,6 +8,7 @@
 
 #include "audio/audio_path.h"
 #include "export/export_output.h"
+#include "midi/channels.h"
 #include "midi/synth_out_settings.h"
 
 namespace {
@@ -55,11 +56,14 @@ class Renderer {
         return true;
     }
 
-    // Sends `messages`, all due at `ns`.
-    void Send(std::span<const StreamMessage> messages, std::int64_t ns) {
+    // Sends `messages`, due at `ns`; with `ownTimes`, a click (channel 10) at its own due time
+    // (those of a tick come in time order, so the queue is never held up).
+    void Send(std::span<const StreamMessage> messages, std::int64_t ns, bool ownTimes) {
         for (const StreamMessage& m : messages) {
+            const bool click = (m.status & 0x0F) == kClickChannel - 1;
+            const std::int64_t due = ownTimes && click ? std::max(m.dueNs, ns) : ns;
             QueuePush(path_->queue,
-                      TimedMessage{ns, MessageKind::Short, m.status, m.data1, m.data2});
+                      TimedMessage{due, MessageKind::Short, m.status, m.data1, m.data2});
         }
     }
 
@@ -161,7 +165,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
             const std::int64_t due = (tick + 1) * period * kNsPerMs;
             if (!renderer.RunUntil(due, frames, error)) return false;
-            renderer.Send(messages, due);
+            renderer.Send(messages, due, tick >= 0);
             return true;
         });
     if (!played) return false;
@@ -169,7 +173,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     StopVirtualPlayback(run);
     const std::int64_t stopDue = (ticks + 1) * period * kNsPerMs;
     if (!renderer.RunUntil(stopDue, frames, error)) return false;
-    renderer.Send(run.group, stopDue);
+    renderer.Send(run.group, stopDue, false);
     if (!renderer.Finish(frames, error)) return false;
     return CommitExportOutput(file, error);
 }

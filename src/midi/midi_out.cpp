@@ -103,6 +103,11 @@ TickDueTime::~TickDueTime() {
     t_tickDueNs = 0;
 }
 
+// Timer thread.
+std::int64_t TickDueNs() {
+    return t_tickDueNs;
+}
+
 // Any thread.
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
     MidiOutShortMsgAt(out, message, t_tickDueNs);

@@ -69,6 +69,8 @@ class TickDueTime {
     TickDueTime(const TickDueTime&) = delete;
     TickDueTime& operator=(const TickDueTime&) = delete;
 };
+// Timer thread. The due time of the TickDueTime that lives on this thread; 0 when none does.
+std::int64_t TickDueNs();
 // Any thread. Releases every tracked note on every channel with a note-on of velocity 0, then
 // lets each back end silence its voices. Programs stay.
 void MidiOutReset(MidiOut& out);

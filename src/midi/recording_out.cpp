@@ -25,18 +25,25 @@ class RecordingBackend final : public MidiBackend {
 
     // Any thread (under the service lock).
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
-        Append(status, data1, data2);
+        Append(status, data1, data2, 0);
+    }
+
+    // Any thread (under the service lock).
+    void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                std::int64_t dueNs) override {
+        Append(status, data1, data2, dueNs);
     }
 
     // Any thread (under the service lock). The releases of the reset were recorded before this.
-    void SilenceAll() override { Append(0, 0, 0); }
+    void SilenceAll() override { Append(0, 0, 0, 0); }
 
   private:
-    // Any thread (under the service lock).
-    void Append(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    // Any thread (under the service lock). A due time of 0 is the time it was sent.
+    void Append(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t dueNs) {
         const std::int64_t timeNs = MonotonicNs();
         std::lock_guard lock(recording_.mutex);
-        recording_.messages.push_back(RecordedMessage{timeNs, status, data1, data2});
+        recording_.messages.push_back(
+            RecordedMessage{timeNs, dueNs != 0 ? dueNs : timeNs, status, data1, data2});
     }
 
     Recording& recording_;

@@ -9,6 +9,7 @@
 
 struct RecordedMessage {
     std::int64_t timeNs;  // monotonic clock when it was sent
+    std::int64_t dueNs;   // the time it was due (a tick's, a one-shot's, or timeNs)
     std::uint8_t status;  // 0 marks a reset (the releases it sent are recorded before it)
     std::uint8_t data1;
     std::uint8_t data2;

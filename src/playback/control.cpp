@@ -7,6 +7,7 @@
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
+#include "playback/metronome.h"
 #include "playback/playback_lock.h"
 #include "playback/rebuild.h"
 #include "playback/ticks.h"
@@ -38,6 +39,7 @@ void StopPlayback(Engine& engine) {
         engine.playback.step = 0;
         engine.playback.previousSlot = 0;
         engine.playback.heldEvenLow = PlaybackState::kNoHeldNote;
+        DropPendingClicks(engine);
     }
     engine.playback.playing = 0;
     MidiOutReset(engine.midi);
@@ -74,6 +76,7 @@ void RearmTimer(Engine& engine, bool arpeggioChecked) {
 void ArmTimer(Engine& engine, bool arpeggioChecked) {
     PlaybackState& state = engine.playback;
     if (state.timerId != kNoTimer) KillPlaybackTimer(engine);  // at most one timer
+    DropClickStrikes(engine);  // the beats still to come were on the old timer's grid
     if (state.periodMs < 1) return;
     if (arpeggioChecked) {
         int steps = 0;

@@ -5,7 +5,9 @@
 //   frame, tables  window thread only
 //   resolved, voiced, pattern   rebuilt by the window thread under the lock; ticks read them
 //   playback       slot/step/previousSlot/heldEvenLow under the lock (both threads);
-//                  timerId/playing/periodMs window thread only
+//                  timerId/playing/periodMs window thread only (a tick may read periodMs:
+//                  it changes only while no timer runs)
+//   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
 //   playhead       a tick publishes the slot it struck (relaxed atomics); the window reads it
 //   previewSounding  window thread only: the dialog preview chord that sounds on channel 4
@@ -36,6 +38,9 @@ class CAPABILITY("mutex") PlaybackLock {
 
 struct Engine {
     explicit Engine(TimerService& timerService) : timer(timerService) {}
+    // The metronome's one-shot may still fire into the engine: it goes first. The periodic timer
+    // was killed before (the window's shut-down, Stop).
+    ~Engine() { timer.DestroyOneShot(metronome.oneShot); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -47,6 +52,7 @@ struct Engine {
     VoicedSlots voiced GUARDED_BY(playbackLock) = {};
     MeterPattern pattern GUARDED_BY(playbackLock);
     PlaybackState playback;
+    Metronome metronome GUARDED_BY(playbackLock);
     PlaybackLock playbackLock;
     Playhead playhead;
     PreviewChord previewSounding;

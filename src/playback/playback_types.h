@@ -8,6 +8,7 @@
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
 struct MeterPattern {
     std::int8_t steps = 0;
+    std::int8_t beats = 0;  // beats per measure of the pattern's meter (0: no meter, no clicks)
     std::int8_t voice[kMaxPatternSteps] = {};
     std::int8_t velocity[kMaxPatternSteps] = {};
     std::int8_t octave[kMaxPatternSteps] = {};
@@ -28,4 +29,28 @@ struct PlaybackState {
     // even slot can release it even when an odd slot came between (kNoHeldNote: none).
     int heldEvenLow = kNoHeldNote;
     static constexpr int kNoHeldNote = -1000;
+};
+
+// The metronome (playback/metronome.h).
+inline constexpr int kFirstBeatNote = 76;  // high wood block: the beat that starts a measure
+inline constexpr int kOtherBeatNote = 77;  // low wood block
+inline constexpr std::int64_t kClickLengthNs = 50'000'000;
+
+// A click message waiting for its time: a strike (velocity above 0) or a release.
+struct PendingClick {
+    std::int64_t dueNs = 0;
+    std::uint8_t note = 0;
+    std::uint8_t velocity = 0;
+};
+
+struct Metronome {
+    // All under the playback lock: the window thread, the ticks and the one-shot's fire use them.
+    bool on = false;
+    unsigned oneShot = kNoTimer;  // made by the window thread the first time it is switched on
+    // Earliest first: beats still to strike and releases of clicks struck. A click lasts 50 ms
+    // and a beat at BPM 500 is 120 ms, so a few entries are in use; only a theme file's tempo far
+    // beyond that could fill it, and a beat that finds no room is left out.
+    static constexpr int kCapacity = 16;
+    PendingClick pending[kCapacity] = {};
+    int pendingCount = 0;
 };

@@ -1,9 +1,7 @@
 #include "playback/thread_timer.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -15,35 +13,17 @@
 #include <system_error>
 #include <thread>
 
+#include "playback/one_shot_thread.h"
 #include "playback/playback_types.h"
+#include "playback/timer_thread.h"
 
 namespace {
-
-// Real-time priority of a timer thread: above every normal thread, below the audio threads of
-// JACK, PipeWire and FluidSynth's own driver (60 and up), so a tick never costs the audio a period.
-constexpr int kTimerPriority = 40;
 
 // The signal that wakes a sleeping timer thread when its timer is killed. Nothing else in the
 // program uses it, and its default action is to be ignored, so a stray one does no harm.
 constexpr int kWakeSignal = SIGURG;
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-
-// Any thread.
-std::int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
-// Any thread.
-timespec ToTimespec(std::int64_t ns) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
-    ts.tv_nsec = static_cast<long>(ns % kNsPerSecond);
-    return ts;
-}
 
 // Timer thread. Its only job is to exist: a caught signal ends clock_nanosleep with EINTR.
 void OnWake(int) {}
@@ -79,6 +59,10 @@ struct ThreadTimer::Impl {
     std::mutex mutex;  // guards the table, never held while a thread is stopped
     std::map<unsigned, std::unique_ptr<ArmedTimer>> armed;
     unsigned nextId = 1;
+    // One-shot id i + 1. An arming reads its entry without the mutex (it may come from a tick),
+    // so entries are atomic and only the window thread changes them.
+    static constexpr unsigned kMaxOneShots = 8;
+    std::atomic<OneShotThread*> oneShots[kMaxOneShots] = {};
 };
 
 namespace {
@@ -88,10 +72,7 @@ namespace {
 // tick or the killer sees the tick running and sends nothing: the wake-up signal never lands
 // inside a tick, where it could cut short a system call of a back end.
 void RunTimer(ArmedTimer& timer) {
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    sched_param param{};
-    param.sched_priority = kTimerPriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused: stay at normal priority
+    PrepareTimerThread();
     sigset_t wake;
     sigemptyset(&wake);
     sigaddset(&wake, kWakeSignal);
@@ -101,14 +82,14 @@ void RunTimer(ArmedTimer& timer) {
     std::int64_t k = 1;
     for (;;) {
         const std::int64_t dueNs = startNs + k * timer.periodNs;
-        const timespec due = ToTimespec(dueNs);
+        const timespec due = TimerTimespec(dueNs);
         timer.sleeping.store(true);
         if (timer.stop.load()) break;
         const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
         timer.sleeping.store(false);
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
-        const std::int64_t nowNs = NowNs();
+        const std::int64_t nowNs = TimerNowNs();
         timer.tick(timer.context, dueNs);
         if (nowNs - dueNs > timer.periodNs) {
             // A whole period behind (a stalled machine): carry on from now, no burst of ticks.
@@ -153,6 +134,7 @@ ThreadTimer::~ThreadTimer() {
         left.swap(impl_->armed);
     }
     for (auto& [id, timer] : left) StopTimer(*timer);
+    for (unsigned id = 1; id <= Impl::kMaxOneShots; ++id) DestroyOneShot(id);
 }
 
 // Window thread.
@@ -162,7 +144,7 @@ unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* contex
     timer->periodNs = static_cast<std::int64_t>(periodMs) * kNsPerMs;
     timer->tick = tick;
     timer->context = context;
-    timer->startNs = NowNs();
+    timer->startNs = TimerNowNs();
 
     std::lock_guard lock(impl_->mutex);
     // Ids count up and skip 0 and any still armed, so a stale id never names a newer timer.
@@ -189,4 +171,29 @@ void ThreadTimer::TimeKillEvent(unsigned id) {
         impl_->armed.erase(found);
     }
     StopTimer(*timer);
+}
+
+// Window thread.
+unsigned ThreadTimer::CreateOneShot(TickFunction fire, void* context) {
+    for (unsigned i = 0; i < Impl::kMaxOneShots; ++i) {
+        if (impl_->oneShots[i].load() != nullptr) continue;
+        std::unique_ptr<OneShotThread> timer = StartOneShotThread(fire, context);
+        if (!timer) return kNoTimer;
+        impl_->oneShots[i].store(timer.release());
+        return i + 1;
+    }
+    return kNoTimer;
+}
+
+// Any thread: one atomic load, then the arming itself.
+void ThreadTimer::ArmOneShot(unsigned id, std::int64_t dueNs) {
+    if (id == kNoTimer || id > Impl::kMaxOneShots) return;
+    if (OneShotThread* timer = impl_->oneShots[id - 1].load()) ArmOneShotThread(*timer, dueNs);
+}
+
+// Window thread, never with the playback lock held (a fire may be waiting for it).
+void ThreadTimer::DestroyOneShot(unsigned id) {
+    if (id == kNoTimer || id > Impl::kMaxOneShots) return;
+    std::unique_ptr<OneShotThread> timer(impl_->oneShots[id - 1].exchange(nullptr));
+    if (timer) StopOneShotThread(*timer);
 }

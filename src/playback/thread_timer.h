@@ -1,22 +1,27 @@
 // The real timer: its own thread, absolute deadlines on the monotonic clock (clock_nanosleep with
 // TIMER_ABSTIME), so no drift accumulates; a tick more than a whole period late restarts the
 // schedule from now instead of firing a burst. The thread asks for SCHED_FIFO and 1 ns timer
-// slack, and runs on silently where either is refused.
+// slack, and runs on silently where either is refused. Each one-shot has a thread of its own too
+// (playback/one_shot_thread.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "playback/timer.h"
 
 class ThreadTimer final : public TimerService {
-public:
+  public:
     ThreadTimer();
-    ~ThreadTimer() override;  // kills a timer still armed
+    ~ThreadTimer() override;  // kills a timer still armed and ends every one-shot
     unsigned TimeSetEvent(int periodMs, TickFunction tick, void* context) override;
     void TimeKillEvent(unsigned id) override;
+    unsigned CreateOneShot(TickFunction fire, void* context) override;
+    void ArmOneShot(unsigned id, std::int64_t dueNs) override;
+    void DestroyOneShot(unsigned id) override;
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };

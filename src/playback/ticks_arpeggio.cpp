@@ -2,6 +2,7 @@
 
 #include "midi/channels.h"
 #include "playback/engine.h"
+#include "playback/metronome.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -64,6 +65,7 @@ void ArpeggioTick(Engine& engine) {
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
+    ClickArpeggioStep(engine, k);
 
     // The slot stays marked from its step 0 to the next slot's step 0.
     if (k == 0) PublishPlayhead(engine.playhead, s);

@@ -3,6 +3,7 @@
 
 #include "midi/channels.h"
 #include "playback/engine.h"
+#include "playback/metronome.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -24,6 +25,7 @@ void BlockTick(Engine& engine) {
     const int p = state.previousSlot;
     const ResolvedSlot& current = engine.resolved[s];
     const ResolvedSlot& previous = engine.resolved[p];
+    ClickBlockTick(engine, s);
 
     if (HoldsChord(current)) {
         const int bassVelocity = TextToInt(engine.doc.bassVelocity);

@@ -8,6 +8,7 @@
 
 #include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/metronome.h"
 #include "shell/main_window.h"
 #include "shell/theme_drop.h"
 
@@ -56,6 +57,8 @@ void MainWindow::OpenUnsavedCommand() {
 // Window thread.
 std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     return {
+        {"メトロノーム", true, true, MetronomeOn(engine_),
+         [this](bool checked) { SetMetronome(engine_, checked); }},
         {"前回の編集を開く", HasUnsaved(unsaved_), false, false,
          [this](bool) { OpenUnsavedCommand(); }},
     };

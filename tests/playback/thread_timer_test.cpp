@@ -220,3 +220,68 @@ TEST(ThreadTimer, AStallRestartsTheScheduleInsteadOfBursting) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a one-shot's fires saw: the due time passed, and the clock when it ran.
+struct ShotLog {
+    std::atomic<int> count{0};
+    std::int64_t dueNs[8] = {};
+    std::int64_t ranNs[8] = {};
+    ThreadTimer* timer = nullptr;
+    unsigned id = 0;
+    std::int64_t rearmNs = 0;  // the first fire arms it again for this, from inside the fire
+};
+
+void RecordShot(void* context, std::int64_t dueNs) {
+    auto& log = *static_cast<ShotLog*>(context);
+    const int n = log.count.load();
+    if (n < 8) {
+        log.dueNs[n] = dueNs;
+        log.ranNs[n] = NowNs();
+    }
+    if (n == 0 && log.rearmNs != 0) log.timer->ArmOneShot(log.id, log.rearmNs);
+    log.count.store(n + 1);
+}
+
+}  // namespace
+
+TEST(ThreadTimerOneShot, FiresOnceAtTheLatestArmingAndAgainWhenArmedFromItsFire) {
+    ThreadTimer timer;
+    ShotLog log;
+    log.timer = &timer;
+    const unsigned id = timer.CreateOneShot(RecordShot, &log);
+    ASSERT_NE(id, kNoTimer);
+    log.id = id;
+    const std::int64_t start = NowNs();
+    timer.ArmOneShot(id, start + 400 * kMs);  // replaced before its time
+    timer.ArmOneShot(id, start + 30 * kMs);
+    log.rearmNs = start + 60 * kMs;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (log.count.load() < 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));  // past the replaced arming
+    timer.DestroyOneShot(id);
+    ASSERT_EQ(log.count.load(), 2);
+    EXPECT_EQ(log.dueNs[0], start + 30 * kMs);
+    EXPECT_EQ(log.dueNs[1], start + 60 * kMs);
+    EXPECT_GE(log.ranNs[0], log.dueNs[0]);
+    EXPECT_GE(log.ranNs[1], log.dueNs[1]);
+}
+
+TEST(ThreadTimerOneShot, DestroyedWhileArmedItNeverFires) {
+    ShotLog log;
+    {
+        ThreadTimer timer;
+        const unsigned id = timer.CreateOneShot(RecordShot, &log);
+        ASSERT_NE(id, kNoTimer);
+        timer.ArmOneShot(id, NowNs() + 50 * kMs);
+        timer.DestroyOneShot(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // An arming of an id already destroyed is harmless.
+        timer.ArmOneShot(id, NowNs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(log.count.load(), 0);
+}

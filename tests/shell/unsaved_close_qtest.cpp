@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "shell/context_menu.h"
@@ -72,6 +73,14 @@ void EditAChord(ShellFixture& f, const char* code) {
 
 // Shows the right-click menu on the background and chooses the item `text` in it, as a user
 // would with the arrow keys and Return. False when no menu came up.
+// The menu's "open the kept document" item, nullptr when it is missing.
+const ContextMenuItem* KeptItem(const std::vector<ContextMenuItem>& items) {
+    for (const ContextMenuItem& item : items) {
+        if (QString::fromUtf8(item.text) == QString::fromUtf8(kOpenKept)) return &item;
+    }
+    return nullptr;
+}
+
 bool ChooseFromMenu(ShellFixture& f, const QString& text) {
     bool shown = false;
     QTimer::singleShot(0, [&] {
@@ -236,9 +245,9 @@ class UnsavedCloseTest : public QObject {
         f.window->DispatchCommand(0);
         const std::string before = ThemeFileText(f.engine.doc);
         const std::vector<ContextMenuItem> items = f.window->ContextMenuItems();
-        QCOMPARE(items.size(), std::size_t(1));
-        QCOMPARE(QString::fromUtf8(items[0].text), QString::fromUtf8(kOpenKept));
-        QVERIFY(items[0].enabled);
+        const ContextMenuItem* item = KeptItem(items);
+        QVERIFY(item != nullptr);
+        QVERIFY(item->enabled);
 
         QVERIFY(ChooseFromMenu(f, QString::fromUtf8(kOpenKept)));
         QCOMPARE(ThemeFileText(f.engine.doc), kept);
@@ -260,11 +269,16 @@ class UnsavedCloseTest : public QObject {
     void withoutAKeptDocumentTheItemIsDisabled() {
         ShellFixture f;
         const std::vector<ContextMenuItem> items = f.window->ContextMenuItems();
-        QCOMPARE(items.size(), std::size_t(1));
-        QVERIFY(!items[0].enabled);
+        const ContextMenuItem* item = KeptItem(items);
+        QVERIFY(item != nullptr);
+        QVERIFY(!item->enabled);
         const std::unique_ptr<QMenu> menu = BuildContextMenu(f.window.get(), items);
-        QCOMPARE(menu->actions().size(), qsizetype(1));
-        QVERIFY(!menu->actions()[0]->isEnabled());
+        const QList<QAction*> actions = menu->actions();
+        const auto kept = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+            return action->text() == QString::fromUtf8(kOpenKept);
+        });
+        QVERIFY(kept != actions.end());
+        QVERIFY(!(*kept)->isEnabled());
     }
 
     // The menu belongs to the background: a right click on a cell opens none.

@@ -37,7 +37,7 @@ void StopPlayback(Engine& engine) {
         engine.playback.slot = 0;
         engine.playback.step = 0;
         engine.playback.previousSlot = 0;
-        engine.playback.heldEvenLow = PlaybackState::kNoHeldNote;
+        ClearStruckLowNotes(engine.playback.lowNotes, engine.midi.resets.load());
     }
     engine.playback.playing = 0;
     MidiOutReset(engine.midi);

@@ -103,6 +103,7 @@ void MidiOutReset(MidiOut& out) {
     if (!out.open) return;
     ReleaseTracked(out);
     for (const auto& backend : out.backends) backend->SilenceAll();
+    out.resets.fetch_add(1);
 }
 
 // Window thread.

@@ -3,6 +3,7 @@
 // operation on an output that is not open does nothing. Only note-on and program change go out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ struct MidiOut {
     std::vector<std::unique_ptr<MidiBackend>> backends;  // fixed while open
     // Strikes not yet released, per channel (0-15) and note, so that a reset can release them.
     std::uint16_t sounding[16][128] = {};
+    // How many resets there were: a tick that keeps notes of its own compares it with its last
+    // look and forgets what the resets in between released. Read without the lock.
+    std::atomic<std::uint32_t> resets{0};
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).

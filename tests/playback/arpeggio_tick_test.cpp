@@ -105,7 +105,8 @@ TEST_F(ArpeggioTickTest, AnEvenSlotReleasesTheLowNoteAnOddSlotLeftSounding) {
     } cases[] = {
         {"odd chord between", kO5_1, {{0x90, 59, 0}, {0x90, 48, 0}, {0x90, 53, 100}}},
         {"empty slot between", kEmpty, {{0x90, 48, 0}, {0x90, 53, 100}}},
-        {"odd chord with the same low note", kO1_0, {{0x90, 48, 0}, {0x90, 53, 100}}},
+        // Struck twice, so released twice.
+        {"odd chord with the same low note", kO1_0, {{0x90, 48, 0}, {0x90, 48, 0}, {0x90, 53, 100}}},
     };
     for (const auto& c : cases) {
         PlaybackRig fresh;
@@ -120,6 +121,43 @@ TEST_F(ArpeggioTickTest, AnEvenSlotReleasesTheLowNoteAnOddSlotLeftSounding) {
         fresh.Take();
         ArpeggioTick(e);
         EXPECT_EQ(fresh.Take(), c.step0OfSlot2) << c.what;
+    }
+}
+
+// An odd slot releases the low note of the odd slot before it (also across an empty even slot),
+// never the even slot's, which rings on under it.
+TEST_F(ArpeggioTickTest, AnOddSlotReleasesTheLowNoteOfTheOddSlotBefore) {
+    const struct {
+        const char* what;
+        SlotNotes slot0;
+        SlotNotes slot2;
+        Stream step0OfSlot3;
+        Stream lowNotesSounding;  // of 48, 53 and 59, after that step
+    } cases[] = {
+        {"only odd slots hold chords", kEmpty, kEmpty, {{0x90, 59, 0}, {0x90, 48, 100}}, {{0x90, 48, 1}}},
+        {"an empty even slot between", kP4_0, kEmpty, {{0x90, 59, 0}, {0x90, 48, 100}},
+         {{0x90, 48, 1}, {0x90, 53, 1}}},
+        {"an even chord between", kEmpty, kP4_0, {{0x90, 48, 100}}, {{0x90, 48, 1}, {0x90, 53, 1}}},
+    };
+    for (const auto& c : cases) {
+        PlaybackRig fresh;
+        Engine& e = fresh.engine;
+        SetAllSlots(e, kEmpty);
+        e.doc.trebleVelocity.set("100");
+        e.pattern = ThreeEightPattern(100);
+        SetSlot(e, 0, c.slot0);
+        SetSlot(e, 1, kO5_1);
+        SetSlot(e, 2, c.slot2);
+        SetSlot(e, 3, kO1_0);
+        for (int i = 0; i < 9; ++i) ArpeggioTick(e);
+        fresh.Take();
+        ArpeggioTick(e);
+        EXPECT_EQ(fresh.Take(), c.step0OfSlot3) << c.what;
+        Stream low;
+        for (const Msg& m : fresh.Sounding()) {
+            if (m.data1 == 48 || m.data1 == 53 || m.data1 == 59) low.push_back(m);
+        }
+        EXPECT_EQ(low, c.lowNotesSounding) << c.what;
     }
 }
 

@@ -40,7 +40,7 @@ void StopPlayback(Engine& engine) {
         ClearStruckLowNotes(engine.playback.lowNotes, engine.midi.resets.load());
     }
     engine.playback.playing = 0;
-    MidiOutReset(engine.midi);
+    MidiOutResetAll(engine.midi);  // Stop also ends a held play-along key
 }
 
 // Window thread.

@@ -17,15 +17,17 @@ int FoldNote(int note) {
 }
 
 // Any thread.
-int Clamp7(int value) { return std::clamp(value, 0, 127); }
+int Clamp7(int value) {
+    return std::clamp(value, 0, 127);
+}
 
 // Any thread, service lock held. Every back end gets the message; none may allocate.
 void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     for (const auto& backend : out.backends) backend->Send(status, data1, data2);
 }
 
-// Any thread, service lock held. A strike counts up, a release counts down when the key was struck; a release of a
-// key that never sounded still goes out, it just has nothing to take back.
+// Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
+// a release of a key that never sounded still goes out, it just has nothing to take back.
 void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
     std::uint16_t& count = out.sounding[status & 0x0F][note];
     if (velocity > 0) {
@@ -48,7 +50,30 @@ void ReleaseTracked(MidiOut& out) {
     }
 }
 
+// Any thread, service lock held.
+void ResetOpen(MidiOut& out, bool playAlongToo) {
+    if (!out.open) return;
+    ReleaseTracked(out);
+    for (const auto& backend : out.backends) {
+        backend->SilenceAll();
+        backend->EndReceiverHolds(playAlongToo);
+    }
+    out.resets.fetch_add(1);
+}
+
 }  // namespace
+
+// Any thread.
+void MidiOutReset(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    ResetOpen(out, false);
+}
+
+// Any thread.
+void MidiOutResetAll(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    ResetOpen(out, true);
+}
 
 // Any thread.
 std::uint32_t ShortMessage(int status, int data1, int data2) {
@@ -65,7 +90,8 @@ std::uint32_t ShortMessage(int status, int data1, int data2) {
         default:
             break;
     }
-    return statusByte | static_cast<std::uint32_t>(first) << 8 | static_cast<std::uint32_t>(second) << 16;
+    return statusByte | static_cast<std::uint32_t>(first) << 8 |
+           static_cast<std::uint32_t>(second) << 16;
 }
 
 // Window thread.
@@ -82,9 +108,9 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
     // Bytes above 127 (a message packed by hand) go through the same fold and clamp as
     // ShortMessage, so a back end never sees one.
-    const std::uint32_t packed = ShortMessage(static_cast<int>(message & 0xFF),
-                                              static_cast<int>((message >> 8) & 0xFF),
-                                              static_cast<int>((message >> 16) & 0xFF));
+    const std::uint32_t packed =
+        ShortMessage(static_cast<int>(message & 0xFF), static_cast<int>((message >> 8) & 0xFF),
+                     static_cast<int>((message >> 16) & 0xFF));
     const auto status = static_cast<std::uint8_t>(packed & 0xFF);
     const auto data1 = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
     const auto data2 = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
@@ -97,15 +123,6 @@ void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
     SendToBackends(out, status, data1, data2);
 }
 
-// Any thread.
-void MidiOutReset(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
-    if (!out.open) return;
-    ReleaseTracked(out);
-    for (const auto& backend : out.backends) backend->SilenceAll();
-    out.resets.fetch_add(1);
-}
-
 // Window thread.
 void MidiOutClose(MidiOut& out) {
     std::lock_guard lock(out.mutex);
@@ -113,7 +130,10 @@ void MidiOutClose(MidiOut& out) {
     // Normally the output was reset just before; anything struck since still gets its release,
     // so an external synthesizer is not left holding a note.
     ReleaseTracked(out);
-    out.backends.clear();
+    for (const auto& backend : out.backends) backend->EndReceiverHolds(true);
+    // The last first: the port, which waits until its server has carried the releases, goes before
+    // the synthesizer, whose closing may take long.
+    while (!out.backends.empty()) out.backends.pop_back();
     out.open = false;
 }
 

@@ -12,13 +12,18 @@
 // One destination of the stream. Called with the service's lock held, so a back end sees one
 // message at a time; data bytes are always 0-127.
 class MidiBackend {
-public:
+  public:
     virtual ~MidiBackend() = default;
-    // Any thread (under the service lock). Must not allocate or block for long: it runs on the tick path.
+    // Any thread (under the service lock). Must not allocate or block for long: it runs on the tick
+    // path.
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
     // Any thread (under the service lock). Called by MidiOutReset after every tracked note was
     // released: silence what still sounds, keep every channel's program.
     virtual void SilenceAll() {}
+    // Any thread (under the service lock). Called after SilenceAll at every reset and at close:
+    // a back end whose receiver may still hold notes whose release it never got ends them here
+    // (channel 3 too when `playAlongToo`: at Stop, at close and at the end of a take).
+    virtual void EndReceiverHolds(bool /*playAlongToo*/) {}
 };
 
 struct MidiOut {
@@ -39,6 +44,9 @@ void MidiOutShortMsg(MidiOut& out, std::uint32_t message);
 // Any thread. Releases every tracked note on every channel with a note-on of velocity 0, then
 // lets each back end silence its voices. Programs stay.
 void MidiOutReset(MidiOut& out);
+// Any thread. MidiOutReset that also ends what a receiver holds on the play-along channel: for
+// Stop, close and the end of a take (the edits' resets leave a held play-along key sounding).
+void MidiOutResetAll(MidiOut& out);
 // Window thread, after the timer was killed and the output reset.
 void MidiOutClose(MidiOut& out);
 

@@ -8,11 +8,15 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "harmony/pitch_frame.h"
 #include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/midi_out.h"
+#include "playback/midi_out_ending.h"
 #include "shell/cell_label.h"
 #include "shell/engine.h"
 #include "shell/main_painting.h"
@@ -258,13 +262,16 @@ void MainWindow::EndModalDialogs() {
     }
 }
 
-// Window thread. The timer first (no tick runs once it has returned), then silence, then close.
+// Window thread. The timer first (no tick runs once it has returned), then silence, then close;
+// a back end stuck in its server gets a bounded time, then the program ends without it.
 void MainWindow::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     engine_.timer.TimeKillEvent(engine_.playback.timerId);
-    MidiOutReset(engine_.midi);
-    MidiOutClose(engine_.midi);
+    if (!ResetAndCloseWithin(engine_.midi)) {
+        std::fputs("Sorvanta: a sound or MIDI server does not answer; ending without it.\n", stderr);
+        ::_exit(0);
+    }
 }
 
 // Window thread.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include "playback/receiver_holds.h"
@@ -45,11 +46,19 @@ class JackPortBackend final : public MidiBackend {
     }
 
     // Window thread (or the opening thread when it came too late). Waits, within its deadline,
-    // until the server has carried everything sent; then leaves the server.
+    // until the server has carried everything sent; then sends All Notes Off and sustain off once
+    // more, in a cycle of their own, so that a receiver that missed the cycle of the last releases
+    // (a late reader: the server does not wait for it) still ends its notes; then leaves the
+    // server.
     ~JackPortBackend() override {
         if (client_ == nullptr) return;
         if (active_) {
-            WaitUntilDelivered();
+            bool delivered = WaitUntilDelivered();
+            EndReceiverHolds(true);
+            delivered = WaitUntilDelivered() && delivered;
+            if (!delivered)
+                std::fputs("Sorvanta: the JACK server did not take the last MIDI messages.\n",
+                           stderr);
             jack_deactivate(client_);
         }
         jack_client_close(client_);
@@ -94,8 +103,9 @@ class JackPortBackend final : public MidiBackend {
         return 0;
     }
 
-    // Window thread. Polls: the process thread must not be made to signal anyone.
-    void WaitUntilDelivered() {
+    // Window thread. Polls: the process thread must not be made to signal anyone. False when the
+    // server did not take them in time.
+    bool WaitUntilDelivered() {
         const auto until = std::chrono::steady_clock::now() + kDeliveryDeadline;
         const std::uint64_t target = written_.load(std::memory_order_relaxed);
         const auto waitFor = [until](auto done) {
@@ -105,9 +115,10 @@ class JackPortBackend final : public MidiBackend {
             }
             return true;
         };
-        if (!waitFor([&] { return read_.load(std::memory_order_acquire) >= target; })) return;
+        if (!waitFor([&] { return read_.load(std::memory_order_acquire) >= target; })) return false;
         const std::uint64_t carried = cycles_.load(std::memory_order_acquire);
-        waitFor([&] { return cycles_.load(std::memory_order_acquire) >= carried + kCyclesAfter; });
+        return waitFor(
+            [&] { return cycles_.load(std::memory_order_acquire) >= carried + kCyclesAfter; });
     }
 
     jack_client_t* client_ = nullptr;

@@ -1,6 +1,7 @@
 // The MIDI output service: open, short message, reset, close. Messages from the window thread and
 // the timer thread arrive whole and in the order sent (one lock around every operation). Every
-// operation on an output that is not open does nothing. Only note-on and program change go out.
+// operation on an output that is not open does nothing. Only note-on and program change go out
+// (a back end may add its own messages at a reset: see EndReceiverHolds).
 #pragma once
 
 #include <atomic>

@@ -7,9 +7,9 @@
 
 #include "playback/midi_out.h"
 
-// A port waits up to a second for its server to take the last releases; the rest is for the
-// back ends' own closing.
-inline constexpr std::chrono::milliseconds kEndingPatience{3000};
+// A port waits up to a second for its server to take the last releases and up to one more for a
+// last All Notes Off; the rest is for the back ends' own closing.
+inline constexpr std::chrono::milliseconds kEndingPatience{4000};
 
 // Window thread, after the timer was killed. Releases everything (MidiOutResetAll) and closes the
 // output on a thread of its own, and waits up to `patience` for it. True when it finished. False

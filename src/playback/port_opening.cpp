@@ -11,12 +11,16 @@
 
 namespace {
 
+// Opening threads that missed their deadline and have not come back from the server yet.
+std::atomic<int> stuckOpenings{0};
+
 // Shared by the opening thread, which may outlive everything else, and the back end.
 struct Opening {
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;       // the opening thread has finished (with a port or without)
     bool abandoned = false;  // nobody takes the port any more
+    bool late = false;       // the deadline passed before the opening thread finished
     std::unique_ptr<MidiBackend> port;
 };
 
@@ -28,6 +32,7 @@ class LatePort final : public MidiBackend {
             auto port = MakePortBackend();
             std::unique_lock lock(opening->mutex);
             opening->done = true;
+            if (opening->late) stuckOpenings.fetch_sub(1);
             if (opening->abandoned) {
                 lock.unlock();
                 return;  // the port, if any, goes with this thread
@@ -79,6 +84,8 @@ class LatePort final : public MidiBackend {
         if (opening_->abandoned) return;
         if (!answered) {
             opening_->abandoned = true;
+            opening_->late = true;
+            stuckOpenings.fetch_add(1);
             lock.unlock();
             std::fprintf(stderr,
                          "Sorvanta: the MIDI server did not answer within %lld ms, so there is no "
@@ -95,6 +102,11 @@ class LatePort final : public MidiBackend {
 };
 
 }  // namespace
+
+// Any thread.
+bool PortOpeningStuck() {
+    return stuckOpenings.load() > 0;
+}
 
 // Window thread.
 std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline) {

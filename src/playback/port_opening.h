@@ -15,3 +15,7 @@ inline constexpr std::chrono::milliseconds kPortOpeningDeadline{2000};
 // opening thread is left to itself (it drops the port should it come after all).
 std::unique_ptr<MidiBackend> OpenPortInBackground(
     std::chrono::milliseconds deadline = kPortOpeningDeadline);
+
+// Any thread. True while an opening thread that missed its deadline is still inside the server:
+// the program must then end with _exit, as static destructors may wait on that library too.
+bool PortOpeningStuck();

@@ -6,5 +6,6 @@
 
 #include "playback/midi_out.h"
 
-// Any thread but the tick's (see port_opening.h). Null (and no error) when neither the ALSA sequencer nor a JACK server is there.
+// Any thread but the tick's (see port_opening.h). Null (and no error) when neither the ALSA
+// sequencer nor a JACK server is there.
 std::unique_ptr<MidiBackend> MakePortBackend();

@@ -17,6 +17,7 @@
 #include "playback/edits.h"
 #include "playback/midi_out.h"
 #include "playback/midi_out_ending.h"
+#include "playback/port_opening.h"
 #include "shell/cell_label.h"
 #include "shell/engine.h"
 #include "shell/main_painting.h"
@@ -268,7 +269,7 @@ void MainWindow::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     engine_.timer.TimeKillEvent(engine_.playback.timerId);
-    if (!ResetAndCloseWithin(engine_.midi)) {
+    if (!ResetAndCloseWithin(engine_.midi) || PortOpeningStuck()) {
         std::fputs("Sorvanta: a sound or MIDI server does not answer; ending without it.\n", stderr);
         ::_exit(0);
     }

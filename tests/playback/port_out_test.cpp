@@ -23,7 +23,7 @@ using Bytes = std::vector<int>;
 
 // A JACK client with one MIDI input; its process callback keeps every event it is handed.
 class MidiListener {
-public:
+  public:
     static constexpr int kCapacity = 4096;  // room for the knocks of a slow connection too
 
     // Empty when it listens to `source`, otherwise why not.
@@ -61,7 +61,7 @@ public:
         return got;
     }
 
-private:
+  private:
     // JACK's process thread.
     static int Process(jack_nframes_t frames, void* self) {
         auto& listener = *static_cast<MidiListener*>(self);
@@ -199,12 +199,14 @@ TEST(PortOnJack, TheLastReleasesArriveBeforeThePortCloses) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const int knocks = listener.count();
         for (int note = 30; note < 90; ++note) SendNoteOn(out, 1 + note % 2, note, 100);
-        MidiOutClose(out);  // releases the 60 notes, ends the holds on 5 channels, closes
-        const std::vector<Bytes> got = listener.WaitFor(60 + 60 + 10, knocks);
+        // Releases the 60 notes, ends the holds on 5 channels, closes; the port ends the holds
+        // once more in a cycle of their own.
+        MidiOutClose(out);
+        const std::vector<Bytes> got = listener.WaitFor(60 + 60 + 20, knocks);
         int releases = 0;
         for (const Bytes& m : got) releases += (m[0] & 0xF0) == 0x90 && m[2] == 0;
         EXPECT_EQ(releases, 60) << "of " << got.size() << " messages";
-        EXPECT_EQ(got.size(), 130u);
+        EXPECT_EQ(got.size(), 140u);
     }
 }
 

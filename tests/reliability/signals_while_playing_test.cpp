@@ -1,8 +1,8 @@
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT while the real window program plays: it closes as by its
 // close box, exits with status 0, and no note is left sounding. And a JACK server that never
-// answers (stopped) holds up neither the window nor the end. What sounds is heard where an external synthesizer
-// would hear it: a JACK MIDI client of the test's, connected to the program's port "Sorvanta" on
-// a JACK server of the test's own (the dummy driver, so no sound card is needed).
+// answers (stopped) holds up neither the window nor the end. What sounds is heard where an external
+// synthesizer would hear it: a JACK MIDI client of the test's, connected to the program's port
+// "Sorvanta" on a JACK server of the test's own (the dummy driver, so no sound card is needed).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -62,8 +62,9 @@ void PlayThenSignal(int signal) {
     // The program waited for the server to carry the releases before it closed its port; the
     // listener counts them in its own cycle.
     reliability::WaitUntil(1, [&] { return listener.Sounding().empty(); });
-    EXPECT_EQ(listener.Sounding(), "") << "still sounding after " << listener.strikes()
-                                       << " strikes and " << listener.releases() << " releases";
+    EXPECT_EQ(listener.Sounding(), "")
+        << "still sounding after " << listener.strikes() << " strikes and " << listener.releases()
+        << " releases, " << listener.xruns() << " late cycles at the listener: " << program.Log();
     // A release lost on the way (a late cycle) is what All Notes Off is for; say so when it was.
     const std::string perKey = listener.SoundingWithoutAllNotesOff();
     if (!perKey.empty()) {

@@ -22,7 +22,15 @@ struct StruckLowNotes {
     // The MIDI output's reset count when the list was last brought up to date: a reset released
     // every note, so notes struck before it are no longer on the list.
     std::uint32_t resets = 0;
-    bool operator==(const StruckLowNotes&) const = default;
+    // The same notes in the same order, and the same reset count (entries past `count` are
+    // left over and do not count).
+    bool operator==(const StruckLowNotes& other) const {
+        if (count != other.count || resets != other.resets) return false;
+        for (int i = 0; i < count; ++i) {
+            if (!(notes[i] == other.notes[i])) return false;
+        }
+        return true;
+    }
 };
 
 // Any thread, lock held. Empties the list and remembers `resets` as the output's reset count.

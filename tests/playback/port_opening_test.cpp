@@ -62,6 +62,9 @@ TEST(PortOpening, AStoppedJackServerHoldsUpNeitherOpeningNorClosing) {
 
 // The same server answering: the port comes, in the background, and carries the messages.
 TEST(PortOpening, AServerThatAnswersGetsItsPort) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer (see port_out_test.cpp)";
+#endif
     if (AlsaSequencerAvailable()) GTEST_SKIP() << "the port would open on the ALSA sequencer";
     JackServer server;
     const std::string failure = server.Start("stopped");

@@ -32,10 +32,12 @@ class LatePort final : public MidiBackend {
             auto port = MakePortBackend();
             std::unique_lock lock(opening->mutex);
             opening->done = true;
-            if (opening->late) stuckOpenings.fetch_sub(1);
             if (opening->abandoned) {
+                const bool late = opening->late;
                 lock.unlock();
-                return;  // the port, if any, goes with this thread
+                port.reset();  // a port that came too late is closed here, before we count as back
+                if (late) stuckOpenings.fetch_sub(1);
+                return;
             }
             opening->port = std::move(port);
             opening->changed.notify_all();

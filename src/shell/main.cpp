@@ -1,5 +1,6 @@
 // The window program. It takes no command line: Qt sees only the program's name.
 #include <QApplication>
+#include <csignal>
 
 #include "playback/thread_timer.h"
 #include "shell/engine.h"
@@ -12,6 +13,9 @@
 int main(int, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    // A sound or MIDI server that goes away leaves its client libraries writing to a closed socket:
+    // that must fail there, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     SignalCloser signalCloser;

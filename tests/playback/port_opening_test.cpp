@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ bool FinishesWithin(double seconds, Work work) {
 }
 
 TEST(PortOpening, AStoppedJackServerHoldsUpNeitherOpeningNorClosing) {
+    // As the program does: the JACK client library may write to the socket of a server that this
+    // test has ended.
+    std::signal(SIGPIPE, SIG_IGN);
     if (AlsaSequencerAvailable()) GTEST_SKIP() << "the port would open on the ALSA sequencer";
     JackServer server;
     const std::string failure = server.Start("stopped");
@@ -57,7 +61,13 @@ TEST(PortOpening, AStoppedJackServerHoldsUpNeitherOpeningNorClosing) {
     EXPECT_EQ(
         said,
         "Sorvanta: the MIDI server did not answer within 300 ms, so there is no MIDI port.\n");
+    EXPECT_TRUE(PortOpeningStuck());
+    // Once the server answers again, the opening thread comes back and drops the late port; left
+    // inside the library, it could hold up the end of this test program.
     server.Resume();
+    for (int i = 0; i < 1000 && PortOpeningStuck(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(PortOpeningStuck()) << "the opening thread did not come back";
 }
 
 // The same server answering: the port comes, in the background, and carries the messages.
@@ -67,7 +77,7 @@ TEST(PortOpening, AServerThatAnswersGetsItsPort) {
 #endif
     if (AlsaSequencerAvailable()) GTEST_SKIP() << "the port would open on the ALSA sequencer";
     JackServer server;
-    const std::string failure = server.Start("stopped");
+    const std::string failure = server.Start("answers");
     ASSERT_EQ(failure, "") << "the JACK test needs jackd (package jackd2)";
     testing::internal::CaptureStderr();
     {

@@ -5,9 +5,9 @@
 //   - a document whose fields are all filled saves and reads back unchanged;
 //   - every MIDI data byte that leaves the output is 0-127, and only note-ons and program changes
 //   go;
-//   - a loop ends in the state the one before it ended in; in block-chord mode it strikes no key
-//     more often than it releases it (no note piles up while playing); once playback stops no note
-//     is left sounding;
+//   - a loop ends in the state the one before it ended in; in either mode it strikes no key more
+//     often than it releases it (no note piles up while playing); once playback stops no note is
+//     left sounding;
 //   - no sanitizer report.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -142,11 +142,8 @@ void CheckMessages(const std::vector<RecordedMessage>& messages, std::size_t fro
 // The fuzzing thread. Fires `ticksPerPass` ticks `kPasses` times. A pass starts at slot 0 step 0
 // and ends there, in the same playback state from the second pass on, so every later pass repeats
 // the second one: a key struck more often than released in it would pile up from loop to loop.
-// Only block chords are held to that: the arpeggio releases a low note struck at an odd slot only
-// at the next even chord slot, and strikes a low note equal to the even slot's a second time, so a
-// loop of arpeggios may leave such strikes counted until Stop.
 void PlayPasses(Engine& engine, ManualTimer& timer, Recording& recording, SoundingCount& sounding,
-                std::size_t& counted, int ticksPerPass, bool checkBalance) {
+                std::size_t& counted, int ticksPerPass) {
     PlaybackState afterPass[kPasses];
     for (int pass = 0; pass < kPasses; ++pass) {
         int balance[16][128] = {};  // strikes less releases in this pass, per channel and key
@@ -162,10 +159,8 @@ void PlayPasses(Engine& engine, ManualTimer& timer, Recording& recording, Soundi
         const PlaybackState& before = afterPass[pass - 1];
         const PlaybackState& now = afterPass[pass];
         FUZZ_CHECK(now.slot == before.slot && now.step == before.step &&
-                       now.previousSlot == before.previousSlot &&
-                       now.heldEvenLow == before.heldEvenLow,
+                       now.previousSlot == before.previousSlot && now.lowNotes == before.lowNotes,
                    "a loop does not end in the state the one before ended in");
-        if (!checkBalance) continue;
         for (const auto& channel : balance) {
             for (const int keyBalance : channel)
                 FUZZ_CHECK(keyBalance <= 0, "notes pile up from one loop to the next");
@@ -207,11 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SoundingCount sounding;
     std::size_t counted = 0;
     StartPlayback(*engine, false);
-    PlayPasses(*engine, timer, recording, sounding, counted, kSlotCount, true);
+    PlayPasses(*engine, timer, recording, sounding, counted, kSlotCount);
     StartPlayback(*engine, true);  // stops the block chords first
     const int steps = engine->pattern.steps;
     PlayPasses(*engine, timer, recording, sounding, counted,
-               kSlotCount * (steps >= 1 && steps <= kMaxPatternSteps ? steps : 1), false);
+               kSlotCount * (steps >= 1 && steps <= kMaxPatternSteps ? steps : 1));
     SendWindowMessage(*engine, WM_STOPPLAYBACK);
     FUZZ_CHECK(!timer.armed(), "a timer is still armed after Stop");
 

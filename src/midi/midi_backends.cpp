@@ -6,7 +6,7 @@
 
 #include "audio/limiter.h"
 #include "midi/midi_out.h"
-#include "midi/port_out.h"
+#include "midi/port_opening.h"
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 
@@ -14,7 +14,7 @@ void OpenProgramMidiOutput(MidiOut& out) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     SoundProblem missing = SoundProblem::None;
     if (auto synth = MakeSynthBackend(&missing)) backends.push_back(std::move(synth));
-    if (auto port = MakePortBackend()) backends.push_back(std::move(port));
+    if (auto port = OpenPortInBackground()) backends.push_back(std::move(port));
     MidiOutOpen(out, std::move(backends));
     out.missingSynth = missing;
 }

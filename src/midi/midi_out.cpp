@@ -64,7 +64,30 @@ void ReleaseTracked(MidiOut& out) {
     }
 }
 
+// Any thread, service lock held.
+void ResetOpen(MidiOut& out, bool playAlongToo) {
+    if (!out.open) return;
+    ReleaseTracked(out);
+    for (const auto& backend : out.backends) {
+        backend->SilenceAll();
+        backend->EndReceiverHolds(playAlongToo);
+    }
+    out.resets.fetch_add(1);
+}
+
 }  // namespace
+
+// Any thread.
+void MidiOutReset(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    ResetOpen(out, false);
+}
+
+// Any thread.
+void MidiOutResetAll(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    ResetOpen(out, true);
+}
 
 // Any thread.
 std::uint32_t ShortMessage(int status, int data1, int data2) {
@@ -132,14 +155,6 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : NowNs());
 }
 
-// Any thread.
-void MidiOutReset(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
-    if (!out.open) return;
-    ReleaseTracked(out);
-    for (const auto& backend : out.backends) backend->SilenceAll();
-}
-
 // Window thread.
 void MidiOutClose(MidiOut& out) {
     std::lock_guard lock(out.mutex);
@@ -147,7 +162,10 @@ void MidiOutClose(MidiOut& out) {
     // Normally the output was reset just before; anything struck since still gets its release,
     // so an external synthesizer is not left holding a note.
     ReleaseTracked(out);
-    out.backends.clear();
+    for (const auto& backend : out.backends) backend->EndReceiverHolds(true);
+    // The last first: the port, which waits until its server has carried the releases, goes before
+    // the synthesizer, whose closing may take long.
+    while (!out.backends.empty()) out.backends.pop_back();
     out.open = false;
 }
 

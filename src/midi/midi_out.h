@@ -1,8 +1,10 @@
 // The MIDI output service: open, short message, reset, close. Messages from the window thread and
 // the timer thread arrive whole and in the order sent (one lock around every operation). Every
-// operation on an output that is not open does nothing. Only note-on and program change go out.
+// operation on an output that is not open does nothing. Only note-on and program change go out
+// (a back end may add its own messages at a reset: see EndReceiverHolds).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,10 @@ class MidiBackend {
     // Any thread. What keeps this back end from sounding; None for every back end but the
     // built-in synthesizer, and for it until a failure is known.
     virtual SoundProblem Problem() const { return SoundProblem::None; }
+    // Any thread (under the service lock). Called after SilenceAll at every reset and at close:
+    // a back end whose receiver may still hold notes whose release it never got ends them here
+    // (channel 3 too when `playAlongToo`: at Stop, at close and at the end of a take).
+    virtual void EndReceiverHolds(bool /*playAlongToo*/) {}
 };
 
 struct MidiOut {
@@ -50,6 +56,9 @@ struct MidiOut {
     std::uint16_t sounding[16][128] = {};
     // Set when the output was opened without the built-in synthesizer, and why.
     SoundProblem missingSynth = SoundProblem::None;
+    // How many resets there were: a tick that keeps notes of its own compares it with its last
+    // look and forgets what the resets in between released. Read without the lock.
+    std::atomic<std::uint32_t> resets{0};
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).
@@ -74,6 +83,9 @@ std::int64_t TickDueNs();
 // Any thread. Releases every tracked note on every channel with a note-on of velocity 0, then
 // lets each back end silence its voices. Programs stay.
 void MidiOutReset(MidiOut& out);
+// Any thread. MidiOutReset that also ends what a receiver holds on the play-along channel: for
+// Stop, close and the end of a take (the edits' resets leave a held play-along key sounding).
+void MidiOutResetAll(MidiOut& out);
 // Window thread, after the timer was killed and the output reset.
 void MidiOutClose(MidiOut& out);
 // Window thread. Why the built-in synthesizer cannot sound: the reason it was left out, else the

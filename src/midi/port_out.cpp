@@ -1,4 +1,5 @@
-// The MIDI port "Sorvanta" for external synthesizers and DAWs, through RtMidi.
+// The MIDI port "Sorvanta" for external synthesizers and DAWs: through RtMidi on the ALSA
+// sequencer, on our own JACK client otherwise.
 #include "midi/port_out.h"
 
 #include <RtMidi.h>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/jack_port_out.h"
 #include "midi/port_out_api.h"
+#include "midi/receiver_holds.h"
 #include "midi/synth_out_devices.h"
 
 namespace {
@@ -20,7 +23,7 @@ void NoteRtMidiError(RtMidiError::Type, const std::string&, void* failed) {
     *static_cast<bool*>(failed) = true;
 }
 
-// Window thread. Whether this RtMidi was built with `api`; asking for one it lacks would make
+// The opening thread. Whether this RtMidi was built with `api`; asking for one it lacks would make
 // it print a warning and fall back to another.
 bool Compiled(RtMidi::Api api) {
     std::vector<RtMidi::Api> apis;
@@ -30,12 +33,12 @@ bool Compiled(RtMidi::Api api) {
 
 class PortBackend final : public MidiBackend {
   public:
-    // Window thread.
+    // The opening thread.
     explicit PortBackend(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
         out_->setErrorCallback(NoteRtMidiError, &failed_);
     }
 
-    // Window thread. False when the port could not be made.
+    // The opening thread. False when the port could not be made.
     bool OpenPort() {
         try {
             out_->openVirtualPort(kPortName);
@@ -56,8 +59,13 @@ class PortBackend final : public MidiBackend {
         }
     }
 
-    // The service has already released every note it struck; nothing but note-ons and program
-    // changes goes on the wire, so there is nothing more to send here.
+    // Any thread (under the service lock).
+    void EndReceiverHolds(bool playAlongToo) override {
+        ControlMessage messages[kMaxHoldOffMessages];
+        const int n = HoldOffMessages(playAlongToo, messages);
+        for (int i = 0; i < n; ++i)
+            Send(messages[i].status, messages[i].controller, messages[i].value);
+    }
 
   private:
     std::unique_ptr<RtMidiOut> out_;
@@ -66,16 +74,16 @@ class PortBackend final : public MidiBackend {
 
 }  // namespace
 
-// Window thread.
+// Any thread but the tick's.
 std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
+    if (api == PortApi::kJack) return MakeJackPortBackend();
     QuietSoundLibraries();
-    const RtMidi::Api rtApi = api == PortApi::kJack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-    if (!Compiled(rtApi)) return nullptr;
-    // Look before opening: RtMidi reports a missing sequencer or server on stderr itself.
-    if (api == PortApi::kAlsaSequencer && !AlsaSequencerAvailable()) return nullptr;
-    if (api == PortApi::kJack && !JackServerRunning()) return nullptr;
+    if (!Compiled(RtMidi::LINUX_ALSA)) return nullptr;
+    // Look before opening: RtMidi reports a missing sequencer on stderr itself.
+    if (!AlsaSequencerAvailable()) return nullptr;
     try {
-        auto backend = std::make_unique<PortBackend>(std::make_unique<RtMidiOut>(rtApi, kPortName));
+        auto backend = std::make_unique<PortBackend>(
+            std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kPortName));
         if (!backend->OpenPort()) return nullptr;
         return backend;
     } catch (const std::exception&) {  // RtMidi's errors, or no memory
@@ -83,7 +91,7 @@ std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
     }
 }
 
-// Window thread. The ALSA sequencer where the kernel offers it, otherwise JACK.
+// Any thread but the tick's. The ALSA sequencer where the kernel offers it, otherwise JACK.
 std::unique_ptr<MidiBackend> MakePortBackend() {
     if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer)) return alsa;
     return MakePortBackendOn(PortApi::kJack);

@@ -6,5 +6,6 @@
 
 #include "midi/midi_out.h"
 
-// Window thread. Null (and no error) when neither the ALSA sequencer nor a JACK server is there.
+// Any thread but the tick's (see port_opening.h). Null (and no error) when neither the ALSA
+// sequencer nor a JACK server is there.
 std::unique_ptr<MidiBackend> MakePortBackend();

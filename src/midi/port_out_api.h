@@ -8,6 +8,7 @@
 
 enum class PortApi { kAlsaSequencer, kJack };
 
-// Window thread. The virtual output port "Sorvanta" on `api` only; null (and no error) when that
-// API offers no port here: no /dev/snd/seq, or no JACK server running (none is started).
+// Any thread but the tick's. The virtual output port "Sorvanta" on `api` only; null (and no
+// error) when that API offers no port here: no /dev/snd/seq, or no JACK server answering (none is
+// started).
 std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api);

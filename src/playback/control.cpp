@@ -38,11 +38,11 @@ void StopPlayback(Engine& engine) {
         engine.playback.slot = 0;
         engine.playback.step = 0;
         engine.playback.previousSlot = 0;
-        engine.playback.heldEvenLow = PlaybackState::kNoHeldNote;
+        ClearStruckLowNotes(engine.playback.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
     }
     engine.playback.playing = 0;
-    MidiOutReset(engine.midi);
+    MidiOutResetAll(engine.midi);  // Stop also ends a held play-along key
 }
 
 // Window thread.

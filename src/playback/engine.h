@@ -4,7 +4,7 @@
 //   themeName      window thread only (the document's themeName points here once a theme is open)
 //   frame, tables  window thread only
 //   resolved, voiced, pattern   rebuilt by the window thread under the lock; ticks read them
-//   playback       slot/step/previousSlot/heldEvenLow under the lock (both threads);
+//   playback       slot/step/previousSlot/lowNotes under the lock (both threads);
 //                  timerId/playing/periodMs window thread only (a tick may read periodMs:
 //                  it changes only while no timer runs)
 //   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)

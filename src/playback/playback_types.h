@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "document/meters.h"
+#include "playback/struck_low_notes.h"
 
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
 struct MeterPattern {
@@ -25,10 +26,8 @@ struct PlaybackState {
     int slot = 0;
     int step = 0;
     int previousSlot = 0;
-    // The channel-1 low note struck at step 0 of the last even arpeggio slot, so that a later
-    // even slot can release it even when an odd slot came between (kNoHeldNote: none).
-    int heldEvenLow = kNoHeldNote;
-    static constexpr int kNoHeldNote = -1000;
+    // The arpeggio's channel-1 low notes struck and not yet released.
+    StruckLowNotes lowNotes;
 };
 
 // The metronome (playback/metronome.h).

@@ -1,4 +1,5 @@
 // Arpeggios: one step of the meter pattern per tick, one chord slot per measure.
+#include <cstdint>
 
 #include "midi/channels.h"
 #include "playback/engine.h"
@@ -26,31 +27,34 @@ int StepNote(const Engine& engine, int slot, int step) {
 }
 
 // Timer thread, lock held. The first step of a slot: the low note, doubled on channel 2 when the
-// parts have different programs.
+// parts have different programs. Every channel-1 low note is kept on the list of those struck
+// until its release, so that each strike is released once: an even slot releases them all, an
+// odd slot those of odd slots, while the last even slot's low note rings on under it.
 void PlayLowNote(Engine& engine, int s, int p) {
     MidiOut& midi = engine.midi;
-    PlaybackState& state = engine.playback;
+    StruckLowNotes& struck = engine.playback.lowNotes;
     const bool previousHoldsChord = HoldsChord(engine.resolved[p]);
     const int lowS = LowNote(engine, s);
     const int lowP = LowNote(engine, p);
     const bool even = s % 2 == 0;
+    const auto release = [&midi](int note) { SendNoteOn(midi, kTrebleChannel, note, 0); };
+
+    const std::uint32_t resets = midi.resets.load();
+    if (struck.resets != resets) ClearStruckLowNotes(struck, resets);  // the reset released them
 
     if (engine.doc.bassProgram.view() != engine.doc.trebleProgram.view() &&
         (even || lowP != lowS)) {
         if (previousHoldsChord) SendNoteOn(midi, kBassChannel, lowP, 0);
         SendNoteOn(midi, kBassChannel, lowS, TextToInt(engine.doc.bassVelocity));
     }
-    if (even) {
-        if (previousHoldsChord) SendNoteOn(midi, kTrebleChannel, lowP, 0);
-        // An odd chord slot in between left the last even slot's low note sounding: release it
-        // here, unless the release just sent was that very note.
-        const int held = state.heldEvenLow;
-        if (held != PlaybackState::kNoHeldNote && !(previousHoldsChord && lowP == held)) {
-            SendNoteOn(midi, kTrebleChannel, held, 0);
-        }
+    if (even && previousHoldsChord) {
+        release(lowP);
+        TakeStruckLowNote(struck, lowP);
     }
+    ReleaseStruckLowNotes(
+        struck, [even](const StruckLowNote& entry) { return even || entry.oddSlot; }, release);
     SendNoteOn(midi, kTrebleChannel, lowS, TextToInt(engine.doc.trebleVelocity));
-    if (even) state.heldEvenLow = lowS;
+    AddStruckLowNote(struck, {lowS, !even}, release);
 }
 
 }  // namespace

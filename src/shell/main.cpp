@@ -1,5 +1,6 @@
 // The window program. It takes no command line: Qt sees only the program's name.
 #include <QApplication>
+#include <csignal>
 
 #include "midi/midi_backends.h"
 #include "playback/engine.h"
@@ -13,6 +14,9 @@
 int main(int, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    // A sound or MIDI server that goes away leaves its client libraries writing to a closed socket:
+    // that must fail there, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     InstallJapaneseQtTexts(application);

@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,6 +14,9 @@
 
 #include "harmony/pitch_frame.h"
 #include "midi/midi_out.h"
+#include "midi/midi_out_ending.h"
+#include "midi/port_opening.h"
+#include "midi/synth_out.h"
 #include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/engine.h"
@@ -322,16 +327,20 @@ void MainWindow::EndModalDialogs() {
     }
 }
 
-// Window thread. The timer first (no tick runs once it has returned), then silence, then close.
+// Window thread. The timer first (no tick runs once it has returned), then silence, then close;
+// a back end stuck in its server gets a bounded time, then the program ends without it.
 void MainWindow::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     delete playhead_;  // no more polling of a playback that ends here
     playhead_ = nullptr;
     KillPlaybackTimer(engine_);
-    MidiOutReset(engine_.midi);
-    MidiOutClose(engine_.midi);
-    KeepDocumentOnClose();
+    KeepDocumentOnClose();  // before the ending, which may end the process
+    if (!ResetAndCloseWithin(engine_.midi) || PortOpeningStuck() || SynthLoaderStuck()) {
+        std::fputs("Sorvanta: a sound or MIDI server does not answer; ending without it.\n",
+                   stderr);
+        ::_exit(0);
+    }
 }
 
 // Window thread.

@@ -38,15 +38,15 @@ SignalCloser::SignalCloser(QObject* parent) : QObject(parent) {
     action.sa_handler = WriteWakeByte;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &previousInterrupt_);
-    ::sigaction(SIGTERM, &action, &previousTerminate_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &previous_[i]);
 }
 
 // Window thread.
 SignalCloser::~SignalCloser() {
     if (pipe_[0] < 0) return;
-    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
-    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
     wakeFd.store(-1);
     delete notifier_;
     ::close(pipe_[0]);

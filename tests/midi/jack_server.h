@@ -67,6 +67,15 @@ class JackServer {
         return text.str();
     }
 
+    // Stops and continues the server (SIGSTOP, SIGCONT): a server that takes connections and
+    // never answers.
+    void Pause() {
+        if (pid_ > 0) kill(pid_, SIGSTOP);
+    }
+    void Resume() {
+        if (pid_ > 0) kill(pid_, SIGCONT);
+    }
+
     ~JackServer() { Stop(); }
 
   private:
@@ -74,6 +83,7 @@ class JackServer {
         if (!logPath_.empty()) std::remove(logPath_.c_str());  // Start() reported what it said
         logPath_.clear();
         if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);  // a paused server would not hear the SIGTERM
         kill(pid_, SIGTERM);
         bool ended = false;
         for (int i = 0; i < 100 && !ended; ++i) {

@@ -154,10 +154,60 @@ TEST(PortOnJack, MessagesArriveWholeAndInOrder) {
     expected.push_back({0x90, 64, 0});
     for (int note = 70; note < 80; ++note) expected.push_back({0x90, note, 0});
     expected.push_back({0x91, 48, 0});
+    // Then what a receiver may still hold: All Notes Off and sustain off on channels 1, 2, 4 and
+    // 10; channel 3, the play-along keys, only at Stop and close.
+    const auto holdsOff = [&expected](std::initializer_list<int> channels) {
+        for (const int channel : channels) {
+            expected.push_back({0xB0 + channel - 1, 123, 0});
+            expected.push_back({0xB0 + channel - 1, 64, 0});
+        }
+    };
+    holdsOff({1, 2, 4, 10});
+    MidiOutResetAll(out);
+    holdsOff({1, 2, 3, 4, 10});
 
     EXPECT_EQ(listener.WaitFor(static_cast<int>(expected.size()), knocks), expected)
         << "jackd said: " << server.Log();
     MidiOutClose(out);
+}
+
+// Closing the port right after a burst of notes: every release reaches the listener, because the
+// port stays until the server has carried them.
+TEST(PortOnJack, TheLastReleasesArriveBeforeThePortCloses) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer (see above)";
+#endif
+    JackServer server;
+    const std::string failure = server.Start("port");
+    ASSERT_EQ(failure, "") << "the JACK test needs jackd (package jackd2)";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        MidiOut out;
+        {
+            std::vector<std::unique_ptr<MidiBackend>> backends;
+            backends.push_back(MakePortBackendOn(PortApi::kJack));
+            ASSERT_NE(backends.front(), nullptr);
+            MidiOutOpen(out, std::move(backends));
+        }
+        MidiListener listener;
+        ASSERT_EQ(listener.Open("Sorvanta:Sorvanta"), "");
+        for (int i = 0; i < 250 && listener.count() == 0; ++i) {
+            SendProgramChange(out, 16, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(listener.count(), 0) << "nothing reached the listener";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int knocks = listener.count();
+        for (int note = 30; note < 90; ++note) SendNoteOn(out, 1 + note % 2, note, 100);
+        // Releases the 60 notes, ends the holds on 5 channels, closes; the port ends the holds
+        // once more in a cycle of their own.
+        MidiOutClose(out);
+        const std::vector<Bytes> got = listener.WaitFor(60 + 60 + 20, knocks);
+        int releases = 0;
+        for (const Bytes& m : got) releases += (m[0] & 0xF0) == 0x90 && m[2] == 0;
+        EXPECT_EQ(releases, 60) << "of " << got.size() << " messages";
+        EXPECT_EQ(got.size(), 140u);
+    }
 }
 
 }  // namespace

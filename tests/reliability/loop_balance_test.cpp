@@ -1,9 +1,8 @@
-// Block chords do not pile up while a theme loops: from the second pass on every pass starts and
-// ends in the same playback state, so a key struck more often than released in one pass would
-// sound once more with every loop, held on until Stop. Checked for the example themes and for
-// progressions with empty slots in odd and even places. (Arpeggios release an odd slot's low note
-// only at the next even chord slot, by design, so they are not held to a balance per pass; the
-// arpeggio tick tests cover that rule.)
+// Notes do not pile up while a theme loops, in either mode: from the second pass on every pass
+// starts and ends in the same playback state, so a key struck more often than released in one
+// pass would sound once more with every loop, held on until Stop. Checked for the example themes
+// and for progressions with empty slots in odd and even places and chords repeated in both halves
+// of a measure.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,25 +67,29 @@ std::vector<Progression> Progressions() {
     return all;
 }
 
-TEST(LoopBalance, NoKeyIsStruckMoreOftenThanReleasedInALoopOfBlockChords) {
+TEST(LoopBalance, NoKeyIsStruckMoreOftenThanReleasedInALoop) {
     const std::vector<Progression> progressions = Progressions();
     ASSERT_GE(progressions.size(), 4u) << "the example themes are missing";
-    for (const Progression& p : progressions) {
-        for (const char* bassProgram : {"1", "33"}) {
-            SCOPED_TRACE(p.what + ", bass program " + bassProgram);
-            PlaybackRig rig;
-            rig.engine.doc = p.doc;
-            rig.engine.doc.bassProgram.set(bassProgram);
-            rig.engine.doc.trebleProgram.set("1");
-            StartPlayback(rig.engine, false);
-            ASSERT_TRUE(rig.timer.armed());
-            rig.Fire(kSlotCount);
-            rig.Fire(kSlotCount);
-            const Stream third = rig.Fire(kSlotCount);
-            EXPECT_FALSE(third.empty());
-            EXPECT_EQ(Unbalanced(third), Stream{});
-            SendWindowMessage(rig.engine, WM_STOPPLAYBACK);
-            EXPECT_EQ(rig.Sounding(), Stream{});
+    for (const bool arpeggio : {false, true}) {
+        for (const Progression& p : progressions) {
+            for (const char* bassProgram : {"1", "33"}) {
+                SCOPED_TRACE(p.what + (arpeggio ? ", arpeggio" : ", block chords") +
+                             ", bass program " + bassProgram);
+                PlaybackRig rig;
+                rig.engine.doc = p.doc;
+                rig.engine.doc.bassProgram.set(bassProgram);
+                rig.engine.doc.trebleProgram.set("1");
+                StartPlayback(rig.engine, arpeggio);
+                ASSERT_TRUE(rig.timer.armed());
+                const int ticksPerPass = kSlotCount * (arpeggio ? rig.engine.pattern.steps : 1);
+                rig.Fire(ticksPerPass);
+                rig.Fire(ticksPerPass);
+                const Stream third = rig.Fire(ticksPerPass);
+                EXPECT_FALSE(third.empty());
+                EXPECT_EQ(Unbalanced(third), Stream{});
+                SendWindowMessage(rig.engine, WM_STOPPLAYBACK);
+                EXPECT_EQ(rig.Sounding(), Stream{});
+            }
         }
     }
 }

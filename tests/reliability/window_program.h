@@ -209,7 +209,9 @@ class WindowProgram {
 #endif
 
 // A JACK client with one MIDI input that counts, per channel and key, what sounds: a strike adds
-// one, a release takes one away from a key that sounds.
+// one, a release takes one away from a key that sounds, and All Notes Off (CC 123) ends every key
+// of its channel, as a synthesizer does. It also keeps the count of the per-key releases alone,
+// and how many cycles the server reported late (xruns), in which messages can be lost on the way.
 class SoundingListener {
   public:
     // Empty when it listens to the MIDI output port whose full name matches the regular expression
@@ -221,6 +223,7 @@ class SoundingListener {
         port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (port_ == nullptr) return "cannot register the MIDI input";
         jack_set_process_callback(client_, Process, this);
+        jack_set_xrun_callback(client_, CountXrun, this);
         if (jack_activate(client_) != 0) return "cannot activate the listening client";
         std::string found;
         WaitUntil(30, [&] {
@@ -241,19 +244,32 @@ class SoundingListener {
 
     int strikes() const { return strikes_.load(); }
     int releases() const { return releases_.load(); }
+    int xruns() const { return xruns_.load(); }
     // Keys still sounding, as "channel:key" words.
-    std::string Sounding() const {
+    std::string Sounding() const { return Keys(count_); }
+    // Keys that the per-key releases alone left sounding.
+    std::string SoundingWithoutAllNotesOff() const { return Keys(perKey_); }
+
+  private:
+    using Counts = std::atomic<int>[16][128];
+
+    static std::string Keys(const Counts& counts) {
         std::string left;
         for (int channel = 0; channel < 16; ++channel) {
             for (int key = 0; key < 128; ++key) {
-                if (count_[channel][key].load() > 0)
+                if (counts[channel][key].load() > 0)
                     left += std::to_string(channel + 1) + ":" + std::to_string(key) + " ";
             }
         }
         return left;
     }
 
-  private:
+    // JACK's notification thread.
+    static int CountXrun(void* self) {
+        static_cast<SoundingListener*>(self)->xruns_.fetch_add(1);
+        return 0;
+    }
+
     // JACK's process thread.
     static int Process(jack_nframes_t frames, void* self) {
         auto& listener = *static_cast<SoundingListener*>(self);
@@ -263,13 +279,21 @@ class SoundingListener {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, e) != 0 || event.size < 3) continue;
             const unsigned char status = event.buffer[0];
+            if ((status & 0xF0) == 0xB0 && event.buffer[1] == 123) {
+                for (std::atomic<int>& count : listener.count_[status & 0x0F]) count.store(0);
+                continue;
+            }
             if ((status & 0xF0) != 0x90 && (status & 0xF0) != 0x80) continue;
-            std::atomic<int>& count = listener.count_[status & 0x0F][event.buffer[1] & 0x7F];
+            const int key = event.buffer[1] & 0x7F;
+            std::atomic<int>& count = listener.count_[status & 0x0F][key];
+            std::atomic<int>& perKey = listener.perKey_[status & 0x0F][key];
             if ((status & 0xF0) == 0x90 && event.buffer[2] > 0) {
                 count.fetch_add(1);
+                perKey.fetch_add(1);
                 listener.strikes_.fetch_add(1);
             } else {
                 if (count.load() > 0) count.fetch_sub(1);
+                if (perKey.load() > 0) perKey.fetch_sub(1);
                 listener.releases_.fetch_add(1);
             }
         }
@@ -278,8 +302,10 @@ class SoundingListener {
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
-    std::atomic<int> count_[16][128] = {};
+    Counts count_ = {};
+    Counts perKey_ = {};
     std::atomic<int> strikes_{0};
+    std::atomic<int> xruns_{0};
     std::atomic<int> releases_{0};
 };
 

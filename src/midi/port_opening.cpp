@@ -1,0 +1,121 @@
+#include "midi/port_opening.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "midi/port_out.h"
+
+namespace {
+
+// Opening threads that missed their deadline and have not come back from the server yet.
+std::atomic<int> stuckOpenings{0};
+
+// Shared by the opening thread, which may outlive everything else, and the back end.
+struct Opening {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;       // the opening thread has finished (with a port or without)
+    bool abandoned = false;  // nobody takes the port any more
+    bool late = false;       // the deadline passed before the opening thread finished
+    std::unique_ptr<MidiBackend> port;
+};
+
+class LatePort final : public MidiBackend {
+  public:
+    // Window thread.
+    explicit LatePort(std::chrono::milliseconds deadline) : opening_(std::make_shared<Opening>()) {
+        std::thread([opening = opening_] {
+            auto port = MakePortBackend();
+            std::unique_lock lock(opening->mutex);
+            opening->done = true;
+            if (opening->abandoned) {
+                const bool late = opening->late;
+                lock.unlock();
+                port.reset();  // a port that came too late is closed here, before we count as back
+                if (late) stuckOpenings.fetch_sub(1);
+                return;
+            }
+            opening->port = std::move(port);
+            opening->changed.notify_all();
+        }).detach();
+        watcher_ = std::thread([this, deadline] { Watch(deadline); });
+    }
+
+    // Window thread. The watcher ends at once; a port that came is closed here (after it has
+    // delivered what it was sent), one that is still being opened is left to its thread.
+    ~LatePort() override {
+        {
+            std::lock_guard lock(opening_->mutex);
+            opening_->abandoned = true;
+            opening_->changed.notify_all();
+        }
+        watcher_.join();
+        ready_.store(nullptr);
+        std::unique_ptr<MidiBackend> port;
+        {
+            std::lock_guard lock(opening_->mutex);
+            port = std::move(opening_->port);
+        }
+    }
+
+    // Any thread (under the service lock).
+    void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->Send(status, data1, data2);
+    }
+    // Any thread (under the service lock).
+    void SilenceAll() override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire)) port->SilenceAll();
+    }
+    // Any thread (under the service lock).
+    void EndReceiverHolds(bool playAlongToo) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->EndReceiverHolds(playAlongToo);
+    }
+
+  private:
+    // The watcher thread. Hands the port on when it comes in time.
+    void Watch(std::chrono::milliseconds deadline) {
+        std::unique_lock lock(opening_->mutex);
+        const bool answered = opening_->changed.wait_for(
+            lock, deadline, [this] { return opening_->done || opening_->abandoned; });
+        if (opening_->abandoned) return;
+        if (!answered) {
+            opening_->abandoned = true;
+            opening_->late = true;
+            stuckOpenings.fetch_add(1);
+            lock.unlock();
+            std::fprintf(stderr,
+                         "Sorvanta: the MIDI server did not answer within %lld ms, so there is no "
+                         "MIDI port.\n",
+                         static_cast<long long>(deadline.count()));
+            return;
+        }
+        ready_.store(opening_->port.get(), std::memory_order_release);
+    }
+
+    std::shared_ptr<Opening> opening_;
+    std::thread watcher_;
+    std::atomic<MidiBackend*> ready_{nullptr};
+};
+
+}  // namespace
+
+// Any thread.
+bool PortOpeningStuck() {
+    return stuckOpenings.load() > 0;
+}
+
+// Window thread.
+std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline) {
+    try {
+        return std::make_unique<LatePort>(deadline);
+    } catch (const std::system_error&) {  // no thread
+        std::fputs("Sorvanta: no thread to open the MIDI port with, so there is none.\n", stderr);
+        return nullptr;
+    }
+}

@@ -35,10 +35,10 @@ void StopPlayback(Engine& engine) {
     ClearPlayhead(engine.playhead);
     {
         const PlaybackLockHold locked(engine);
-        engine.playback.slot = 0;
-        engine.playback.step = 0;
-        engine.playback.previousSlot = 0;
-        ClearStruckLowNotes(engine.playback.lowNotes, engine.midi.resets.load());
+        engine.counters.slot = 0;
+        engine.counters.step = 0;
+        engine.counters.previousSlot = 0;
+        ClearStruckLowNotes(engine.counters.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
     }
     engine.playback.playing = 0;

@@ -103,7 +103,7 @@ void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) 
     {
         const PlaybackLockHold locked(engine);
         VoiceEngineProgression(engine);
-        engine.playback.step = 0;
+        engine.counters.step = 0;
     }
     if (engine.playback.playing == 1) {
         // A block chord rings on until the next tick releases it; an arpeggio starts afresh.
@@ -123,7 +123,7 @@ void ApplyVelocity(Engine& engine, Part part, int velocity) {
     const PlaybackLockHold locked(engine);
     WriteNumber(VelocityTextOf(engine.doc, part), velocity);
     VoiceEngineProgression(engine);
-    engine.playback.step = 0;
+    engine.counters.step = 0;
     // Inside the lock: the next tick is step 0 of the current slot, struck after the reset.
     MidiOutReset(engine.midi);
 }

@@ -4,9 +4,9 @@
 //   themeName      window thread only (the document's themeName points here once a theme is open)
 //   frame, tables  window thread only
 //   resolved, voiced, pattern   rebuilt by the window thread under the lock; ticks read them
-//   playback       slot/step/previousSlot/lowNotes under the lock (both threads);
-//                  timerId/playing/periodMs window thread only (a tick may read periodMs:
+//   playback       timerId/playing/periodMs: window thread only (a tick may read periodMs:
 //                  it changes only while no timer runs)
+//   counters       slot/step/previousSlot/lowNotes under the lock (both threads)
 //   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
 //   playhead       a tick publishes the slot it struck (relaxed atomics); the window reads it
@@ -52,6 +52,7 @@ struct Engine {
     VoicedSlots voiced GUARDED_BY(playbackLock) = {};
     MeterPattern pattern GUARDED_BY(playbackLock);
     PlaybackState playback;
+    PlaybackCounters counters GUARDED_BY(playbackLock);
     Metronome metronome GUARDED_BY(playbackLock);
     PlaybackLock playbackLock;
     Playhead playhead;

@@ -42,10 +42,9 @@ void SendClick(Engine& engine, const PendingClick& click) {
 }
 
 // Timer thread, lock held. Asks the one-shot for the earliest pending click.
-void ArmForEarliest(Engine& engine) {
-    const Metronome& metronome = engine.metronome;
-    if (metronome.pendingCount > 0)
-        engine.timer.ArmOneShot(metronome.oneShot, metronome.pending[0].dueNs);
+void ArmForEarliest(Engine& engine) REQUIRES(engine.playbackLock) {
+    if (engine.metronome.pendingCount > 0)
+        engine.timer.ArmOneShot(engine.metronome.oneShot, engine.metronome.pending[0].dueNs);
 }
 
 // Lock held. A click's release, 50 ms after its strike.
@@ -56,7 +55,8 @@ void ScheduleRelease(Metronome& metronome, const PendingClick& strike) {
 // Timer thread, lock held. A beat at `dueNs`: struck now when it is the tick's own, otherwise
 // listed for its time. Its release is listed once it is struck, so a beat dropped before its time
 // leaves no release behind. Velocity 0 is silence: no click.
-void Beat(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, bool first) {
+void Beat(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, bool first)
+    REQUIRES(engine.playbackLock) {
     Metronome& metronome = engine.metronome;
     const int velocity = std::clamp(TextToInt(engine.doc.trebleVelocity), 0, 127);
     if (velocity == 0) return;

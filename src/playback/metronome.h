@@ -6,7 +6,7 @@
 // own due time: the built-in synthesizer places it on that time, the MIDI port gets it then.
 #pragma once
 
-struct Engine;
+#include "playback/engine.h"
 
 // Window thread. The menu's check item "メトロノーム". On: the clicks start at the next beat on a
 // tick. Off: no new clicks; those struck are still released on time. Nothing else changes.
@@ -15,13 +15,13 @@ void SetMetronome(Engine& engine, bool on);
 bool MetronomeOn(Engine& engine);
 
 // Timer thread, playback lock held. The clicks of a block tick at `slot` (before it moves on).
-void ClickBlockTick(Engine& engine, int slot);
+void ClickBlockTick(Engine& engine, int slot) REQUIRES(engine.playbackLock);
 // Timer thread, playback lock held. The click of an arpeggio tick at `step`.
-void ClickArpeggioStep(Engine& engine, int step);
+void ClickArpeggioStep(Engine& engine, int step) REQUIRES(engine.playbackLock);
 
 // Window thread, playback lock not held, after the periodic timer was killed and before it is
 // armed anew: beats still to come belong to the old grid and are dropped; releases stay.
 void DropClickStrikes(Engine& engine);
 // Window thread, playback lock held (Stop): drops every pending click; the reset that follows
 // releases the one that sounds.
-void DropPendingClicks(Engine& engine);
+void DropPendingClicks(Engine& engine) REQUIRES(engine.playbackLock);

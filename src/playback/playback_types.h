@@ -17,12 +17,15 @@ struct MeterPattern {
 
 inline constexpr unsigned kNoTimer = 0;  // the timer id of "no timer"
 
+// Window thread only (a tick may read periodMs: it changes only while no timer runs).
 struct PlaybackState {
-    // Window thread only.
     unsigned timerId = kNoTimer;
     int playing = 0;
     int periodMs = 0;  // 0 when the theme has no step period (BPM below 1, meter outside 0-9)
-    // Written by both threads, always under the playback lock.
+};
+
+// Where playback stands: written by both threads, always under the playback lock.
+struct PlaybackCounters {
     int slot = 0;
     int step = 0;
     int previousSlot = 0;

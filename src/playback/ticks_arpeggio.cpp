@@ -12,7 +12,7 @@ namespace {
 // Timer thread, lock held. The voiced note that the inversion picks, an octave down. A seventh
 // in the bass (index 3) has no voiced entry of its own; the seventh is the lowest voice of a
 // four-note chord, so that one is used.
-int LowNote(const Engine& engine, int slot) {
+int LowNote(const Engine& engine, int slot) REQUIRES(engine.playbackLock) {
     const int inversion = engine.resolved[slot].inversion;
     const int voice = inversion <= 2 ? inversion : 0;
     return engine.voiced[slot].voiced[voice] - 12;
@@ -20,7 +20,7 @@ int LowNote(const Engine& engine, int slot) {
 
 // Timer thread, lock held. The note a step plays over a slot, in int: voiced notes plus +12 can
 // pass 127 (the output folds them when sending).
-int StepNote(const Engine& engine, int slot, int step) {
+int StepNote(const Engine& engine, int slot, int step) REQUIRES(engine.playbackLock) {
     int voice = engine.pattern.voice[step];
     if (voice < 0 || voice > 2) voice = 0;
     return engine.voiced[slot].voiced[voice] + engine.pattern.octave[step];
@@ -30,9 +30,9 @@ int StepNote(const Engine& engine, int slot, int step) {
 // parts have different programs. Every channel-1 low note is kept on the list of those struck
 // until its release, so that each strike is released once: an even slot releases them all, an
 // odd slot those of odd slots, while the last even slot's low note rings on under it.
-void PlayLowNote(Engine& engine, int s, int p) {
+void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
     MidiOut& midi = engine.midi;
-    StruckLowNotes& struck = engine.playback.lowNotes;
+    StruckLowNotes& struck = engine.counters.lowNotes;
     const bool previousHoldsChord = HoldsChord(engine.resolved[p]);
     const int lowS = LowNote(engine, s);
     const int lowP = LowNote(engine, p);
@@ -62,7 +62,7 @@ void PlayLowNote(Engine& engine, int s, int p) {
 // Timer thread.
 void ArpeggioTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
-    PlaybackState& state = engine.playback;
+    PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
     const int s = state.slot;

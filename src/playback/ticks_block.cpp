@@ -19,7 +19,7 @@ int SoundingCount(const ResolvedSlot& slot) {
 // Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
-    PlaybackState& state = engine.playback;
+    PlaybackCounters& state = engine.counters;
     MidiOut& midi = engine.midi;
     const int s = state.slot;
     const int p = state.previousSlot;

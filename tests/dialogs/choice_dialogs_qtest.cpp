@@ -192,7 +192,7 @@ class ChoiceDialogsTest : public QObject {
         QCOMPARE(Text(bench.engine.doc.meter), QString("2"));
         QVERIFY(bench.timer.armed());
         QCOMPARE(bench.timer.armCount(), armsBefore + 1);
-        QCOMPARE(bench.engine.playback.step, 0);
+        QCOMPARE(bench.engine.counters.step, 0);
         QCOMPARE(bench.messages(), std::vector<Message>{kReset});  // the arpeggio starts afresh
         StopPlayback(bench.engine);
     }

@@ -205,7 +205,7 @@ class ScrollDialogsTest : public QObject {
     void tempoOkWhilePlayingKeepsTheStep() {
         DialogBench bench;
         StartPlayback(bench.engine, false);
-        bench.engine.playback.step = 1;
+        bench.engine.counters.step = 1;
         const int periodBefore = bench.engine.playback.periodMs;
         ScrollValueDialog scroll(bench.context, kTempoScroll, Part::Bass);
         scroll.show();
@@ -217,7 +217,7 @@ class ScrollDialogsTest : public QObject {
         QCOMPARE(Text(bench.engine.doc.bpm), QString("240"));
         QVERIFY(bench.timer.armed());
         QCOMPARE(bench.timer.periodMs(), periodBefore / 2);
-        QCOMPARE(bench.engine.playback.step, 1);
+        QCOMPARE(bench.engine.counters.step, 1);
         StopPlayback(bench.engine);
     }
 

@@ -15,7 +15,7 @@ using export_test::WriteTheme;
 // its dominant C# major and the subdominant's relative G# minor, each with letters of its own.
 TEST(ExportChords, OneLinePerSlotInF_SharpMajor) {
     Theme theme;
-    theme.key = std::string(1, '6');  // not a literal: GCC 12 warns wrongly on one
+    theme.key = "6";
     theme.slots = {"O1/0", "O57/1", "0", "D57/0", "R17/3", "0", "P4/2", "SR2/1",
                    "0",    "0",     "0", "0",     "0",     "0", "0",    "0"};
     ScratchFolder folder;

@@ -46,9 +46,9 @@ TEST_F(ArpeggioTickTest, FourFourOverTwoSlots) {
                                 {0x90, 64, 60},
                                 {0x90, 60, 0},
                                 {0x90, 60, 80}}));
-    EXPECT_EQ(rig.engine.playback.slot, 1);
-    EXPECT_EQ(rig.engine.playback.step, 0);
-    EXPECT_EQ(rig.engine.playback.previousSlot, 0);
+    EXPECT_EQ(rig.engine.counters.slot, 1);
+    EXPECT_EQ(rig.engine.counters.step, 0);
+    EXPECT_EQ(rig.engine.counters.previousSlot, 0);
     // An odd slot strikes its low note (71 - 12) without releasing the last one.
     EXPECT_EQ(Ticks(8), (Stream{{0x90, 59, 100},
                                 {0x90, 55, 0},
@@ -65,7 +65,7 @@ TEST_F(ArpeggioTickTest, FourFourOverTwoSlots) {
                                 {0x90, 71, 60},
                                 {0x90, 60, 0},
                                 {0x90, 67, 80}}));
-    EXPECT_EQ(rig.engine.playback.previousSlot, 1);
+    EXPECT_EQ(rig.engine.counters.previousSlot, 1);
 }
 
 TEST_F(ArpeggioTickTest, LowNoteOfEachInversion) {
@@ -91,7 +91,7 @@ TEST_F(ArpeggioTickTest, AnEmptySlotSendsNothingAndTheNextChordReleasesStepBySte
     SetSlot(rig.engine, 2, kP4_0);
     Ticks(3);
     EXPECT_EQ(Ticks(3), Stream{});
-    EXPECT_EQ(rig.engine.playback.previousSlot, 0)
+    EXPECT_EQ(rig.engine.counters.previousSlot, 0)
         << "an empty slot never becomes the previous one";
     EXPECT_EQ(Ticks(3),
               (Stream{{0x90, 48, 0},
@@ -100,7 +100,7 @@ TEST_F(ArpeggioTickTest, AnEmptySlotSendsNothingAndTheNextChordReleasesStepBySte
                       {0x90, 68, 80},
                       {0x90, 67, 0},
                       {0x90, 72, 100}}));
-    EXPECT_EQ(rig.engine.playback.previousSlot, 2);
+    EXPECT_EQ(rig.engine.counters.previousSlot, 2);
 }
 
 TEST_F(ArpeggioTickTest, ChannelTwoDoublesTheLowNoteWhenTheProgramsDiffer) {

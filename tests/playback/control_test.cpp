@@ -1,7 +1,8 @@
 // Play, Stop, the check box and re-arming, driven through the hand-fired timer.
+#include "playback/control.h"
+
 #include <gtest/gtest.h>
 
-#include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/ticks.h"
 #include "playback_rig.h"
@@ -10,17 +11,19 @@
 namespace {
 
 class ControlTest : public ::testing::Test {
-protected:
+  protected:
     ControlTest() { SetSmallTheme(rig.engine.doc); }
     PlaybackRig rig;
     Engine& engine = rig.engine;
     ManualTimer& timer = rig.timer;
 };
 
-const Stream kBlockSlot0{{0x91, 48, 0},  {0x91, 48, 90},  {0x90, 60, 0},   {0x90, 64, 0}, {0x90, 67, 0},
-                         {0x90, 71, 0},  {0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}};
-const Stream kBlockSlot1{{0x91, 48, 0},  {0x91, 59, 90},  {0x90, 60, 0},   {0x90, 64, 0}, {0x90, 67, 0},
-                         {0x90, 71, 0},  {0x90, 67, 100}, {0x90, 71, 100}, {0x90, 62, 100}};
+const Stream kBlockSlot0{{0x91, 48, 0},   {0x91, 48, 90},  {0x90, 60, 0},
+                         {0x90, 64, 0},   {0x90, 67, 0},   {0x90, 71, 0},
+                         {0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}};
+const Stream kBlockSlot1{{0x91, 48, 0},   {0x91, 59, 90},  {0x90, 60, 0},
+                         {0x90, 64, 0},   {0x90, 67, 0},   {0x90, 71, 0},
+                         {0x90, 67, 100}, {0x90, 71, 100}, {0x90, 62, 100}};
 const Stream kArpeggioSlot0Step0{{0x91, 48, 0}, {0x91, 48, 90}, {0x90, 48, 0}, {0x90, 48, 100}};
 
 TEST_F(ControlTest, PlayInBlockModeSendsTheProgramsThenTicksEveryStepPeriod) {
@@ -51,8 +54,13 @@ TEST_F(ControlTest, PlayTwiceStopsAndStartsOverAtSlotZero) {
     rig.Fire(2);
     StartPlayback(engine, false);
     // What slot 1 left sounding is released, the programs go out again, the timer is new.
-    EXPECT_EQ(rig.Take(), (Stream{{0x90, 62, 0}, {0x90, 67, 0}, {0x90, 71, 0}, {0x91, 59, 0}, kResetMark,
-                                  {0xC0, 40, 0}, {0xC1, 32, 0}}));
+    EXPECT_EQ(rig.Take(), (Stream{{0x90, 62, 0},
+                                  {0x90, 67, 0},
+                                  {0x90, 71, 0},
+                                  {0x91, 59, 0},
+                                  kResetMark,
+                                  {0xC0, 40, 0},
+                                  {0xC1, 32, 0}}));
     EXPECT_EQ(timer.armCount(), 2u);
     EXPECT_EQ(rig.Fire(), kBlockSlot0);
 }
@@ -70,9 +78,9 @@ TEST_F(ControlTest, StopKillsTheTimerAndZeroesTheCounters) {
     SendWindowMessage(engine, WM_STOPPLAYBACK);
     EXPECT_FALSE(timer.armed());
     EXPECT_EQ(engine.playback.playing, 0);
-    EXPECT_EQ(engine.playback.slot, 0);
-    EXPECT_EQ(engine.playback.step, 0);
-    EXPECT_EQ(engine.playback.previousSlot, 0);
+    EXPECT_EQ(engine.counters.slot, 0);
+    EXPECT_EQ(engine.counters.step, 0);
+    EXPECT_EQ(engine.counters.previousSlot, 0);
     EXPECT_EQ(rig.Sounding(), Stream{});
 }
 
@@ -89,7 +97,8 @@ TEST_F(ControlTest, TheCheckBoxWhilePlayingSwitchesModeAtTheSameSlotAndStep) {
     rig.Fire();
     rig.Take();
     ToggleArpeggio(engine, true);
-    EXPECT_EQ(rig.Take(), (Stream{{0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x91, 48, 0}, kResetMark}));
+    EXPECT_EQ(rig.Take(),
+              (Stream{{0x90, 60, 0}, {0x90, 64, 0}, {0x90, 67, 0}, {0x91, 48, 0}, kResetMark}));
     EXPECT_EQ(timer.tick(), &ArpeggioTickEntry);
     EXPECT_EQ(timer.periodMs(), 250);
     // Slot 1, step 0, after slot 0: an odd slot with another low note moves channel 2.
@@ -97,8 +106,8 @@ TEST_F(ControlTest, TheCheckBoxWhilePlayingSwitchesModeAtTheSameSlotAndStep) {
     ToggleArpeggio(engine, false);
     EXPECT_EQ(timer.tick(), &BlockTickEntry);
     EXPECT_EQ(timer.periodMs(), 1000);
-    EXPECT_EQ(engine.playback.slot, 1);
-    EXPECT_EQ(engine.playback.step, 1);
+    EXPECT_EQ(engine.counters.slot, 1);
+    EXPECT_EQ(engine.counters.step, 1);
 }
 
 TEST_F(ControlTest, ATempoChangeGoesOnFromTheSameStepAtTheNewPeriod) {
@@ -123,7 +132,8 @@ TEST_F(ControlTest, WithoutAStepPeriodNothingIsArmedUntilOneIsSet) {
         e.doc.bpm.set(c.bpm);
         e.doc.meter.set(c.meter);
         StartPlayback(e, false);
-        EXPECT_EQ(fresh.Take(), (Stream{kResetMark, {0xC0, 40, 0}, {0xC1, 32, 0}})) << c.bpm << " " << c.meter;
+        EXPECT_EQ(fresh.Take(), (Stream{kResetMark, {0xC0, 40, 0}, {0xC1, 32, 0}}))
+            << c.bpm << " " << c.meter;
         EXPECT_EQ(e.playback.playing, 1);
         EXPECT_EQ(e.playback.periodMs, 0);
         EXPECT_FALSE(fresh.timer.armed());

@@ -195,8 +195,8 @@ TEST_F(EditsTest, AVelocityChangeRestartsTheArpeggioAtStepZero) {
     EXPECT_EQ(reset.back(), kResetMark);
     EXPECT_EQ(rig.Sounding(), Stream{});
     EXPECT_EQ(engine.doc.trebleVelocity, "80");
-    EXPECT_EQ(engine.playback.step, 0);
-    EXPECT_EQ(engine.playback.slot, 1);
+    EXPECT_EQ(engine.counters.step, 0);
+    EXPECT_EQ(engine.counters.slot, 1);
     // Step 0 of slot 1 again, then the pattern at the new velocities (80, 80, 60, ...).
     EXPECT_EQ(rig.Fire(3), (Stream{{0x91, 48, 0},
                                    {0x91, 59, 90},
@@ -240,10 +240,10 @@ TEST_F(EditsTest, AMeterChangeInArpeggioModeResetsAndStartsThePatternAgain) {
     EXPECT_EQ(reset.back(), kResetMark);
     EXPECT_EQ(rig.Sounding(), Stream{});
     EXPECT_EQ(engine.pattern.steps, 6);
-    EXPECT_EQ(engine.playback.step, 0);
+    EXPECT_EQ(engine.counters.step, 0);
     EXPECT_EQ(timer.periodMs(), 250);
     rig.Fire(6);
-    EXPECT_EQ(engine.playback.slot, 1) << "one slot is now six steps";
+    EXPECT_EQ(engine.counters.slot, 1) << "one slot is now six steps";
 }
 
 TEST_F(EditsTest, MeterAndTempoWhileStoppedArmNothing) {

@@ -104,8 +104,8 @@ void ExpectSameSound(Side& a, Side& b, const std::string& what) {
     EXPECT_EQ(a.rig.timer.armCount(), b.rig.timer.armCount()) << what;
     EXPECT_EQ(a.rig.timer.periodMs(), b.rig.timer.periodMs()) << what;
     EXPECT_EQ(a.rig.timer.tick(), b.rig.timer.tick()) << what;
-    EXPECT_EQ(a.engine().playback.slot, b.engine().playback.slot) << what;
-    EXPECT_EQ(a.engine().playback.step, b.engine().playback.step) << what;
+    EXPECT_EQ(a.engine().counters.slot, b.engine().counters.slot) << what;
+    EXPECT_EQ(a.engine().counters.step, b.engine().counters.step) << what;
     EXPECT_EQ(a.rig.Fire(3), b.rig.Fire(3)) << what << ": the ticks after it";
 }
 

@@ -61,8 +61,8 @@ struct TakeRig {
         const Engine& e = playback.engine;
         const std::int64_t deadline = nextDeadline;
         RecordTakeTick(*takes, deadline, e.playback.periodMs, TextToInt(e.doc.meter),
-                       playback.timer.tick() == ArpeggioTickEntry, e.playback.slot,
-                       e.playback.step);
+                       playback.timer.tick() == ArpeggioTickEntry, e.counters.slot,
+                       e.counters.step);
         for (const Msg& m : playback.Fire()) {
             RecordTakeChord(*takes, deadline, static_cast<std::uint8_t>(m.status),
                             static_cast<std::uint8_t>(m.data1), static_cast<std::uint8_t>(m.data2));

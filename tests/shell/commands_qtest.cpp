@@ -217,8 +217,8 @@ class CommandsTest : public QObject {
         f.ClearMessages();
         Click(f, 1201);
         QCOMPARE(f.timer.armCount(), 2u);
-        QCOMPARE(f.engine.playback.slot, 0);
-        QCOMPARE(f.engine.playback.step, 0);
+        QCOMPARE(f.engine.counters.slot, 0);
+        QCOMPARE(f.engine.counters.step, 0);
         QCOMPARE(f.Resets(), 1);
         QCOMPARE(f.ProgramChanges(), (Pairs{{0xC0, 0}, {0xC1, 0}}));
         f.ClearMessages();

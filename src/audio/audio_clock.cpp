@@ -23,7 +23,6 @@ void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
 
 }  // namespace
 
-// Audio thread.
 void ClockCallback(AudioClock& clock, std::int64_t nowNs, int frames) {
     if (!clock.locked || frames != clock.periodFrames) {
         if (clock.locked) clock.frame += clock.periodFrames;
@@ -41,7 +40,6 @@ void ClockCallback(AudioClock& clock, std::int64_t nowNs, int frames) {
     clock.e2 += clock.c * error;
 }
 
-// Audio thread.
 std::int64_t ClockFrameAt(const AudioClock& clock, std::int64_t ns) {
     const double span = clock.t1 - clock.t0;
     const double offset = (static_cast<double>(ns) - clock.t0) * clock.periodFrames / span;

@@ -19,7 +19,6 @@ void ApplyDue(AudioPath& path, std::int64_t blockEnd) {
 
 }  // namespace
 
-// Any thread.
 void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs) {
     path.clock = AudioClock{};
     path.clock.sampleRate = sampleRate;
@@ -29,7 +28,6 @@ void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int6
     path.lostSeen = path.queue.lostReleases.load();
 }
 
-// Audio thread.
 void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right) {
     if (frames <= 0) return;
     ClockCallback(path.clock, nowNs, frames);

@@ -34,7 +34,6 @@ float HoldMinimum(Limiter& l, float gain) {
 
 }  // namespace
 
-// Any thread.
 void LimiterInit(Limiter& limiter, double sampleRate) {
     limiter = Limiter{};
     limiter.ceiling = FromDb(kCeilingDb - kMarginDb);
@@ -43,7 +42,6 @@ void LimiterInit(Limiter& limiter, double sampleRate) {
     limiter.average.fill(1.0f);
 }
 
-// Audio thread.
 void LimiterProcess(Limiter& l, float* left, float* right, int frames) {
     for (int i = 0; i < frames; ++i) {
         const float peak = std::max(std::abs(left[i]), std::abs(right[i]));

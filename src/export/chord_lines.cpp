@@ -3,7 +3,6 @@
 #include "harmony/chord_name.h"
 #include "rules/display_texts.h"
 
-// Window thread.
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
 // playback lock.
 void AppendChordLines(const Engine& engine, std::string& text) NO_THREAD_SAFETY_ANALYSIS {
@@ -29,7 +28,6 @@ void AppendChordLines(const Engine& engine, std::string& text) NO_THREAD_SAFETY_
     }
 }
 
-// Window thread.
 bool WriteChordLines(const Engine& engine, std::FILE* out) {
     std::string text;
     AppendChordLines(engine, text);

@@ -11,5 +11,5 @@
 // MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot).
 void AppendChordLines(const Engine& engine, std::string& text);
 
-// Window thread. Writes those lines to `out`; false when writing fails.
+// Writes those lines to `out`; false when writing fails.
 bool WriteChordLines(const Engine& engine, std::FILE* out);

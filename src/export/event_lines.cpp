@@ -7,7 +7,6 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 
 }  // namespace
 
-// Any thread.
 void AppendEventLines(std::string& text, long long tick, std::span<const StreamMessage> messages) {
     char line[48];
     for (const StreamMessage& m : messages) {
@@ -17,7 +16,6 @@ void AppendEventLines(std::string& text, long long tick, std::span<const StreamM
     }
 }
 
-// Window thread.
 bool WriteEventLines(VirtualPlayback& run, int passes, std::FILE* out) {
     const long long ticks = TickPeriodMs(run) > 0 ? TicksPerPass(run) * passes : 0;
     std::string text;
@@ -27,9 +25,10 @@ bool WriteEventLines(VirtualPlayback& run, int passes, std::FILE* out) {
         text.clear();
         return written;
     };
-    const bool ok = PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-        AppendEventLines(text, tick, messages);
-        return text.size() < kFlushBytes || flush();
-    });
+    const bool ok =
+        PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
+            AppendEventLines(text, tick, messages);
+            return text.size() < kFlushBytes || flush();
+        });
     return ok && flush() && std::fflush(out) == 0;
 }

@@ -11,6 +11,6 @@
 // as two upper-case hex digits, the data bytes in decimal.
 void AppendEventLines(std::string& text, long long tick, std::span<const StreamMessage> messages);
 
-// Window thread. Plays `passes` passes from StartPlayback on (only the program changes when the
+// Plays `passes` passes from StartPlayback on (only the program changes when the
 // theme has no step period) and writes the lines to `out`. False when writing fails.
 bool WriteEventLines(VirtualPlayback& run, int passes, std::FILE* out);

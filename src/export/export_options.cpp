@@ -5,7 +5,6 @@
 
 namespace {
 
-// Any thread.
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     const std::string_view tail = text.substr(text.size() - suffix.size());
@@ -16,7 +15,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 }
 
 // A decimal integer from 1 to kMaxLoops: digits only, no sign, no spaces.
-// Any thread.
 bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     long long value = 0;
     bool digits = !text.empty();
@@ -37,7 +35,6 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
-// Any thread.
 bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
     if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
         error = "--block and --arpeggio exclude each other";
@@ -49,7 +46,6 @@ bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
 
 }  // namespace
 
-// Any thread.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error) {
     options = ExportOptions{};
@@ -146,7 +142,6 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     return true;
 }
 
-// Any thread.
 std::string ExportUsage() {
     return "usage: sorvanta-export [--block | --arpeggio] [--loops N] [--click] --events "
            "THEME.txt\n"

@@ -23,7 +23,7 @@ struct ExportOptions {
     std::string outputPath;  // empty for --events and --chords
 };
 
-// Any thread. Reads the arguments after the program name. False with `error` set (one line,
+// Reads the arguments after the program name. False with `error` set (one line,
 // naming the problem) for an unknown option, --events with --chords, a bad --loops value, a missing
 // or extra file name, or an output name that is neither .mid nor .wav.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,

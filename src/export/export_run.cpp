@@ -22,7 +22,6 @@
 
 namespace {
 
-// Any thread.
 int Fail(std::FILE* err, const std::string& problem) {
     std::fprintf(err, "sorvanta-export: %s\n", problem.c_str());
     return kBadInputStatus;
@@ -30,7 +29,6 @@ int Fail(std::FILE* err, const std::string& problem) {
 
 // The theme reader only says whether it could read a file; this says why not. Only regular
 // files are themes: a folder or a device is refused before anything is read.
-// Any thread.
 bool CheckThemeReadable(const std::string& path, std::string& error) {
     const std::string problem = "cannot read theme '" + path + "': ";
     struct stat info {};
@@ -52,7 +50,6 @@ bool CheckThemeReadable(const std::string& path, std::string& error) {
     return true;
 }
 
-// Any thread.
 bool ChooseArpeggio(ModeChoice mode, const ThemeDocument& doc) {
     switch (mode) {
         case ModeChoice::Block:
@@ -66,7 +63,6 @@ bool ChooseArpeggio(ModeChoice mode, const ThemeDocument& doc) {
 }
 
 // The name a theme goes by: its file name up to ".txt".
-// Any thread.
 std::string ThemeTitle(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     ThemeName name;
@@ -74,7 +70,6 @@ std::string ThemeTitle(const std::string& path) {
     return name.view().empty() ? std::string("Sorvanta") : std::string(name.view());
 }
 
-// Window thread.
 int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
     MidiGrid grid;
     std::string error;
@@ -91,7 +86,6 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
     return 0;
 }
 
-// Window thread.
 int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
     std::string error;
     std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
@@ -103,7 +97,6 @@ int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE*
 
 }  // namespace
 
-// Window thread.
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
     ExportOptions options;
     std::string error;

@@ -1,4 +1,6 @@
 // The whole program behind main: options, theme, playback in virtual time, output.
+// sorvanta-export is single-threaded: every function of export/ runs on its one thread, and its
+// ticks run there too, in virtual time (a signal handler of export_output.h aside).
 #pragma once
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 // The exit status for bad input of any kind.
 inline constexpr int kBadInputStatus = 2;
 
-// Window thread (the program's only thread). Runs sorvanta-export with the arguments after the
-// program name; listings and --help go to `out`, the one line naming a problem to `err`. Returns
-// the exit status: 0, or 2 for bad input.
+// Runs sorvanta-export with the arguments after the program name; listings and --help go to `out`,
+// the one line naming a problem to `err`. Returns the exit status: 0, or 2 for bad input.
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err);

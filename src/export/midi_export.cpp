@@ -24,7 +24,6 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 
 }  // namespace
 
-// Window thread.
 bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
                    const std::string& path, MidiGrid& grid, std::string& error) {
     if (!MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, TickPeriodMs(run), grid)) {

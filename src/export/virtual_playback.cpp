@@ -11,7 +11,6 @@ namespace {
 
 // Moves what the recording caught since the last call into `group`. A reset leaves a marker of
 // status 0 after the releases it sent; markers are not messages and are dropped.
-// Window thread.
 void TakeRecorded(VirtualPlayback& run) {
     run.group.clear();
     std::lock_guard lock(run.recording.mutex);
@@ -25,12 +24,10 @@ void TakeRecorded(VirtualPlayback& run) {
 
 }  // namespace
 
-// Window thread.
 bool LoadTheme(VirtualPlayback& run, const std::string& path) {
     return ReadThemeFile(path, run.engine.doc);
 }
 
-// Window thread.
 void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(MakeRecordingBackend(run.recording));
@@ -40,7 +37,6 @@ void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio) {
     TakeRecorded(run);
 }
 
-// Window thread.
 int TickPeriodMs(const VirtualPlayback& run) {
     return run.timer.armed() ? run.timer.periodMs() : 0;
 }
@@ -52,14 +48,13 @@ long long TicksPerPass(const VirtualPlayback& run) NO_THREAD_SAFETY_ANALYSIS {
                         : kSlotCount;
 }
 
-// Window thread, standing in for the timer thread: the tick takes the playback lock itself.
+// Standing in for the timer thread: the tick takes the playback lock itself.
 void FireVirtualTick(VirtualPlayback& run) {
     run.timer.Fire();
     run.timer.AdvanceTo(run.timer.NextTickNs() - 1);
     TakeRecorded(run);
 }
 
-// Window thread.
 void StopVirtualPlayback(VirtualPlayback& run) {
     StopPlayback(run.engine);
     TakeRecorded(run);

@@ -37,7 +37,7 @@ struct VirtualPlayback {
     std::vector<StreamMessage> group;  // the messages of the tick just run
 };
 
-// Window thread (the program's only thread). Reads the theme into the engine's document; false
+// Reads the theme into the engine's document; false
 // when the file cannot be opened.
 bool LoadTheme(VirtualPlayback& run, const std::string& path);
 // Opens the output over the recording back end and runs StartPlayback in the chosen mode; the
@@ -55,7 +55,7 @@ void FireVirtualTick(VirtualPlayback& run);
 // `group`.
 void StopVirtualPlayback(VirtualPlayback& run);
 
-// Window thread. Hands on StartPlayback's group, then runs `tickCount` ticks, calling visit(tick,
+// Hands on StartPlayback's group, then runs `tickCount` ticks, calling visit(tick,
 // messages) for each group (also for empty ones), tick -1 first. A visit that returns false ends
 // the run early; the result says whether every visit went on.
 template <class Visit>

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kBytesPerFrame = kWavChannels * 2;
 
-// Any thread.
 void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -28,7 +27,6 @@ void RenderOffline(void* synth, int frames, float* left, float* right) {
     static_cast<OfflineSynth*>(synth)->RenderFloat(frames, left, right);
 }
 
-// Any thread.
 std::int16_t ToSample(float value) {
     return static_cast<std::int16_t>(std::clamp(std::lrint(value * 32767.0f), -32768L, 32767L));
 }
@@ -38,7 +36,7 @@ std::int16_t ToSample(float value) {
 // lands on the 64-frame block that holds frame T x rate, the block it would sound in live, and
 // passes through the same limiter. The limiter's look-ahead delay is cut from the start, so
 // frame 0 of the file is frame 0 of the schedule.
-// Window thread, like the rest of the export.
+// Like the rest of the export, on its one thread.
 class Renderer {
   public:
     Renderer(OfflineSynth& synth, AtomicFile& file)
@@ -116,7 +114,6 @@ class Renderer {
 
 }  // namespace
 
-// Any thread.
 std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
     const std::uint32_t dataBytes = frames * kBytesPerFrame;
     std::array<std::uint8_t, 44> h{};
@@ -135,7 +132,6 @@ std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
     return h;
 }
 
-// Window thread.
 bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const std::string& path,
                   std::string& error) {
     const int period = TickPeriodMs(run);

@@ -17,20 +17,20 @@ inline constexpr int kWavSampleRate = 44100;
 inline constexpr int kWavChannels = 2;
 inline constexpr int kReleaseTailMs = 2000;
 
-// Any thread. The frame at which a time in milliseconds falls.
+// The frame at which a time in milliseconds falls.
 inline std::int64_t FrameAtMs(std::int64_t ms) {
     return ms * kWavSampleRate / 1000;
 }
-// Any thread. Frames of a rendering of `ticks` ticks: up to the release one period after the
+// Frames of a rendering of `ticks` ticks: up to the release one period after the
 // last tick, then the tail.
 inline std::int64_t WavFrameCount(long long ticks, int periodMs) {
     return FrameAtMs((ticks + 1) * periodMs) + FrameAtMs(kReleaseTailMs);
 }
 
-// Any thread. The 44-byte header of a PCM file of `frames` frames.
+// The 44-byte header of a PCM file of `frames` frames.
 std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames);
 
-// Window thread. Plays `passes` passes of a started playback (which must have a step period)
+// Plays `passes` passes of a started playback (which must have a step period)
 // through `synth` into the file at `path`, which appears only when it was written whole. False
 // with `error` set when the rendering would be too long for a WAV file or the file cannot be
 // written.

@@ -57,7 +57,6 @@ void AppendLetter(std::string& text, const SpelledNote& note, AccidentalSigns si
 
 }  // namespace
 
-// Any thread.
 ChordName NameChord(std::string_view code, int key, const PitchFrame& frame,
                     const ResolvedSlot& held) {
     ChordName name;
@@ -100,7 +99,6 @@ ChordName NameChord(std::string_view code, int key, const PitchFrame& frame,
     return name;
 }
 
-// Any thread.
 std::string ChordNameText(const ChordName& name, AccidentalSigns signs) {
     std::string text;
     if (!name.holdsChord) return text;
@@ -119,7 +117,6 @@ std::string ChordNameText(const ChordName& name, AccidentalSigns signs) {
     return text;
 }
 
-// Any thread.
 std::string SpelledNoteText(const SpelledNote& note, AccidentalSigns signs) {
     std::string text;
     AppendLetter(text, note, signs);

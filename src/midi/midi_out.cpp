@@ -77,19 +77,16 @@ void ResetOpen(MidiOut& out, bool playAlongToo) {
 
 }  // namespace
 
-// Any thread.
 void MidiOutReset(MidiOut& out) {
     std::lock_guard lock(out.mutex);
     ResetOpen(out, false);
 }
 
-// Any thread.
 void MidiOutResetAll(MidiOut& out) {
     std::lock_guard lock(out.mutex);
     ResetOpen(out, true);
 }
 
-// Any thread.
 std::uint32_t ShortMessage(int status, int data1, int data2) {
     const std::uint32_t statusByte = static_cast<std::uint32_t>(status) & 0xFF;
     int first = Clamp7(data1);
@@ -108,7 +105,6 @@ std::uint32_t ShortMessage(int status, int data1, int data2) {
            static_cast<std::uint32_t>(second) << 16;
 }
 
-// Window thread.
 void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends) {
     std::lock_guard lock(out.mutex);
     // A back end that could not be made (no port, no synthesizer) arrives as null: leave it out.
@@ -118,7 +114,6 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
     out.open = true;
 }
 
-// Timer thread.
 TickDueTime::TickDueTime(std::int64_t dueNs) {
     t_tickDueNs = dueNs;
 }
@@ -126,17 +121,14 @@ TickDueTime::~TickDueTime() {
     t_tickDueNs = 0;
 }
 
-// Timer thread.
 std::int64_t TickDueNs() {
     return t_tickDueNs;
 }
 
-// Any thread.
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message) {
     MidiOutShortMsgAt(out, message, t_tickDueNs);
 }
 
-// Any thread.
 void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) {
     // Bytes above 127 (a message packed by hand) go through the same fold and clamp as
     // ShortMessage, so a back end never sees one.
@@ -155,7 +147,6 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : NowNs());
 }
 
-// Window thread.
 void MidiOutClose(MidiOut& out) {
     std::lock_guard lock(out.mutex);
     if (!out.open) return;
@@ -169,17 +160,14 @@ void MidiOutClose(MidiOut& out) {
     out.open = false;
 }
 
-// Any thread.
 void SendNoteOn(MidiOut& out, int channel, int note, int velocity) {
     MidiOutShortMsg(out, ShortMessage(kNoteOn + ((channel - 1) & 0x0F), note, velocity));
 }
 
-// Any thread.
 void SendProgramChange(MidiOut& out, int channel, int program) {
     MidiOutShortMsg(out, ShortMessage(kProgramChange + ((channel - 1) & 0x0F), program, 0));
 }
 
-// Window thread.
 SoundProblem MidiOutSoundProblem(MidiOut& out) {
     std::lock_guard lock(out.mutex);
     if (out.missingSynth != SoundProblem::None) return out.missingSynth;

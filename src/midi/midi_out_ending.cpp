@@ -16,7 +16,6 @@ struct Ending {
 
 }  // namespace
 
-// Window thread.
 bool ResetAndCloseWithin(MidiOut& out, std::chrono::milliseconds patience) {
     auto ending = std::make_shared<Ending>();
     std::thread closer;

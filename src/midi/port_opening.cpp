@@ -105,12 +105,10 @@ class LatePort final : public MidiBackend {
 
 }  // namespace
 
-// Any thread.
 bool PortOpeningStuck() {
     return stuckOpenings.load() > 0;
 }
 
-// Window thread.
 std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline) {
     try {
         return std::make_unique<LatePort>(deadline);

@@ -11,7 +11,6 @@ constexpr int kDrumChannel = 10;  // a General MIDI receiver's percussion
 
 }  // namespace
 
-// Any thread.
 int HoldOffMessages(bool playAlongToo, ControlMessage (&out)[kMaxHoldOffMessages]) {
     const int channels[] = {kTrebleChannel, kBassChannel, kPlayAlongChannel, kPreviewChannel,
                             kDrumChannel};

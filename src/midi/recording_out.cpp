@@ -51,7 +51,6 @@ class RecordingBackend final : public MidiBackend {
 
 }  // namespace
 
-// Window thread.
 std::unique_ptr<MidiBackend> MakeRecordingBackend(Recording& recording) {
     return std::make_unique<RecordingBackend>(recording);
 }

@@ -1,6 +1,5 @@
 #include "midi/seq_connect.h"
 
-// Any thread.
 bool ShouldJoinSource(const SeqPortInfo& port, int ownClient) {
     if (port.client == ownClient || port.client == kSeqSystemClient) return false;
     // The loopback echoes whatever reaches it, our own output among it.
@@ -11,7 +10,6 @@ bool ShouldJoinSource(const SeqPortInfo& port, int ownClient) {
     return port.hardware;
 }
 
-// Any thread.
 std::vector<SeqAddress> SourcesToJoin(std::span<const SeqPortInfo> ports, int ownClient) {
     std::vector<SeqAddress> join;
     for (const SeqPortInfo& port : ports) {

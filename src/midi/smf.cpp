@@ -35,7 +35,6 @@ void AppendDelta(SmfTrack& track, std::int64_t tick) {
 
 }  // namespace
 
-// Any thread.
 void AppendMidiEvent(SmfTrack& track, std::int64_t tick, std::uint8_t status, std::uint8_t data1,
                      std::uint8_t data2) {
     AppendDelta(track, tick);
@@ -45,7 +44,6 @@ void AppendMidiEvent(SmfTrack& track, std::int64_t tick, std::uint8_t status, st
     if (kind != 0xC0 && kind != 0xD0) track.bytes.push_back(data2 & 0x7F);
 }
 
-// Any thread.
 void AppendMetaEvent(SmfTrack& track, std::int64_t tick, std::uint8_t type,
                      std::span<const std::uint8_t> data) {
     AppendDelta(track, tick);
@@ -55,13 +53,11 @@ void AppendMetaEvent(SmfTrack& track, std::int64_t tick, std::uint8_t type,
     track.bytes.insert(track.bytes.end(), data.begin(), data.end());
 }
 
-// Any thread.
 void AppendTrackName(SmfTrack& track, std::string_view name) {
     AppendMetaEvent(track, 0, 0x03,
                     std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
 }
 
-// Any thread.
 void AppendTempo(SmfTrack& track, std::int64_t tick, std::uint32_t microsPerQuarter) {
     if (microsPerQuarter < 1) microsPerQuarter = 1;
     if (microsPerQuarter > kMaxMicrosPerQuarter) microsPerQuarter = kMaxMicrosPerQuarter;
@@ -71,7 +67,6 @@ void AppendTempo(SmfTrack& track, std::int64_t tick, std::uint32_t microsPerQuar
     AppendMetaEvent(track, tick, 0x51, data);
 }
 
-// Any thread.
 void AppendTimeSignature(SmfTrack& track, std::int64_t tick, int numerator, int denominator,
                          int clocksPerClick) {
     std::uint8_t power = 0;
@@ -82,12 +77,10 @@ void AppendTimeSignature(SmfTrack& track, std::int64_t tick, int numerator, int 
     AppendMetaEvent(track, tick, 0x58, data);
 }
 
-// Any thread.
 void AppendEndOfTrack(SmfTrack& track, std::int64_t tick) {
     AppendMetaEvent(track, tick, 0x2F, {});
 }
 
-// Any thread.
 std::array<std::uint8_t, 14> SmfHeader(int trackCount, int ticksPerQuarter) {
     std::vector<std::uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     AppendBigEndian(bytes, 1, 2);
@@ -98,7 +91,6 @@ std::array<std::uint8_t, 14> SmfHeader(int trackCount, int ticksPerQuarter) {
     return header;
 }
 
-// Any thread.
 std::array<std::uint8_t, 8> SmfTrackHeader(std::uint32_t length) {
     std::vector<std::uint8_t> bytes = {'M', 'T', 'r', 'k'};
     AppendBigEndian(bytes, length, 4);

@@ -279,7 +279,6 @@ class SynthBackend final : public MidiBackend {
 
 }  // namespace
 
-// Any thread.
 std::string FindGeneralMidiSoundFont() {
     for (const char* path : kSoundFonts) {
         if (access(path, R_OK) == 0) return path;
@@ -287,12 +286,10 @@ std::string FindGeneralMidiSoundFont() {
     return {};
 }
 
-// Any thread.
 bool SynthLoaderStuck() {
     return g_loaderStuck.load();
 }
 
-// Window thread.
 std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem) {
     std::string font = FindGeneralMidiSoundFont();
     if (font.empty()) {

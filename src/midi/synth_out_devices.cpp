@@ -26,7 +26,6 @@ void DropJackMessage(const char*) {}
 
 }  // namespace
 
-// Any thread.
 void QuietSoundLibraries() {
     if (auto set = Find<decltype(snd_lib_error_set_handler)>("snd_lib_error_set_handler"))
         set(DropAlsaMessage);
@@ -36,7 +35,6 @@ void QuietSoundLibraries() {
         set(DropJackMessage);
 }
 
-// Window thread.
 bool AlsaSequencerAvailable() {
     const int fd = open("/dev/snd/seq", O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -44,7 +42,6 @@ bool AlsaSequencerAvailable() {
     return true;
 }
 
-// Any thread.
 bool JackServerRunning() {
     const auto openClient = Find<decltype(jack_client_open)>("jack_client_open");
     const auto closeClient = Find<decltype(jack_client_close)>("jack_client_close");

@@ -20,7 +20,6 @@ void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
 
-// Any thread.
 fluid_settings_t* NewSynthSettings() {
     // Errors too: every failure that matters is summed up by the synthesizer in one line.
     for (const int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {

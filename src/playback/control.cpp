@@ -24,12 +24,10 @@ void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
     engine.doc.arpeggio.set(arpeggioChecked ? "1" : "0");
 }
 
-// Window thread.
 void SendWindowMessage(Engine& engine, unsigned message) {
     if (message == WM_STOPPLAYBACK) StopPlayback(engine);
 }
 
-// Window thread.
 void StopPlayback(Engine& engine) {
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
     ClearPlayhead(engine.playhead);
@@ -45,7 +43,6 @@ void StopPlayback(Engine& engine) {
     MidiOutResetAll(engine.midi);  // Stop also ends a held play-along key
 }
 
-// Window thread.
 void StartPlayback(Engine& engine, bool arpeggioChecked) {
     SendWindowMessage(engine, WM_STOPPLAYBACK);
     SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
@@ -64,7 +61,6 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
     engine.playback.playing = 1;
 }
 
-// Window thread.
 void RearmTimer(Engine& engine, bool arpeggioChecked) {
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
     engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);

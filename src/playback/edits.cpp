@@ -35,7 +35,6 @@ int ProgramChannel(Part part) {
 
 }  // namespace
 
-// Window thread.
 void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
     // The old mode's timer goes before the reset: a tick of it after the reset would strike notes
     // that the new mode never releases.
@@ -45,7 +44,6 @@ void ToggleArpeggio(Engine& engine, bool arpeggioChecked) {
     RearmTimer(engine, arpeggioChecked);
 }
 
-// Window thread.
 void StepProgram(Engine& engine, Part part, int direction) {
     FieldText& text = ProgramText(engine.doc, part);
     const int channel = ProgramChannel(part);
@@ -62,7 +60,6 @@ void StepProgram(Engine& engine, Part part, int direction) {
     SendProgramChange(engine.midi, channel, TextToInt(text) - 1);
 }
 
-// Window thread.
 void SetProgram(Engine& engine, Part part, std::string_view text) {
     const PlaybackLockHold locked(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
@@ -71,7 +68,6 @@ void SetProgram(Engine& engine, Part part, std::string_view text) {
                       WireProgram(ProgramText(engine.doc, part)));
 }
 
-// Window thread.
 void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
     const int position = SlotCodePosition(slotCode);
     if (position >= 0 && code != nullptr)
@@ -80,14 +76,12 @@ void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
     ResetAndRebuild(engine);
 }
 
-// Window thread.
 void ApplyKey(Engine& engine, std::optional<int> key) {
     if (key) WriteNumber(engine.doc.key, *key);  // ticks never read the key
     const PlaybackLockHold locked(engine);
     ResetAndRebuild(engine);
 }
 
-// Window thread.
 void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote) {
     if (rangeNote) WriteNumber(engine.doc.rangeNote, *rangeNote);  // ticks never read these two
     SetPitchFrame(engine.frame, TextToInt(engine.doc.rangeNote));
@@ -95,7 +89,6 @@ void ApplyRangeNote(Engine& engine, std::optional<int> rangeNote) {
     ResetAndRebuild(engine);
 }
 
-// Window thread.
 void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) {
     if (meter) WriteNumber(engine.doc.meter, *meter);  // ticks read the pattern, not the meter
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
@@ -112,13 +105,11 @@ void ApplyMeter(Engine& engine, std::optional<int> meter, bool arpeggioChecked) 
     }
 }
 
-// Window thread.
 void ApplyTempo(Engine& engine, int bpm, bool arpeggioChecked) {
     WriteNumber(engine.doc.bpm, bpm);  // ticks never read the tempo
     RearmTimer(engine, arpeggioChecked);
 }
 
-// Window thread.
 void ApplyVelocity(Engine& engine, Part part, int velocity) {
     const PlaybackLockHold locked(engine);
     WriteNumber(VelocityTextOf(engine.doc, part), velocity);
@@ -135,12 +126,10 @@ void PreviewInstrument(Engine& engine, int listIndex) {
     SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), kPreviewVelocity);
 }
 
-// Window thread.
 void StopPreview(Engine& engine) {
     SendNoteOn(engine.midi, kPreviewChannel, PreviewNote(engine), 0);
 }
 
-// Window thread.
 void ApplyProgram(Engine& engine, Part part, std::optional<int> listIndex) {
     const PlaybackLockHold locked(engine);  // the tick compares the two program texts
     MidiOutReset(engine.midi);
@@ -152,7 +141,6 @@ void ApplyProgram(Engine& engine, Part part, std::optional<int> listIndex) {
                       TextToInt(text) - 1);
 }
 
-// Window thread.
 void ApplyDialogChoice(Engine& engine, const DialogChoice& choice, bool arpeggioChecked) {
     switch (choice.edit) {
         case DialogEdit::Chord:
@@ -179,7 +167,6 @@ void ApplyDialogChoice(Engine& engine, const DialogChoice& choice, bool arpeggio
     }
 }
 
-// Window thread.
 void ReplaceDocument(Engine& engine, const ThemeDocument& fresh) {
     const PlaybackLockHold locked(engine);  // the tick reads the program and velocity texts
     engine.doc = fresh;

@@ -128,12 +128,10 @@ void Apply(Engine& engine, const HistoryStep& step, bool forwards, bool arpeggio
 
 }  // namespace
 
-// Window thread.
 DocumentSnapshot TakeSnapshot(const Engine& engine) {
     return {engine.doc, engine.themeName};
 }
 
-// Window thread.
 bool RecordEdit(History& history, const Edit& edit, const DocumentSnapshot& before,
                 const Engine& engine) {
     HistoryStep step{edit, {}, {}, nullptr, nullptr};
@@ -155,17 +153,14 @@ bool RecordEdit(History& history, const Edit& edit, const DocumentSnapshot& befo
     return true;
 }
 
-// Window thread.
 bool CanUndo(const History& history) {
     return history.done > 0;
 }
 
-// Window thread.
 bool CanRedo(const History& history) {
     return history.done < history.steps.size();
 }
 
-// Window thread.
 bool Undo(History& history, Engine& engine, bool arpeggioChecked) {
     if (!CanUndo(history)) return false;
     --history.done;
@@ -173,7 +168,6 @@ bool Undo(History& history, Engine& engine, bool arpeggioChecked) {
     return true;
 }
 
-// Window thread.
 bool Redo(History& history, Engine& engine, bool arpeggioChecked) {
     if (!CanRedo(history)) return false;
     Apply(engine, history.steps[history.done], true, arpeggioChecked);

@@ -31,7 +31,6 @@ void ManualTimer::TimeKillEvent(unsigned id) {
     context_ = nullptr;
 }
 
-// Window thread.
 unsigned ManualTimer::CreateOneShot(TickFunction fire, void* context) {
     if (fire == nullptr) return kNoTimer;
     for (unsigned i = 0; i < kMaxOneShots; ++i) {
@@ -48,13 +47,11 @@ void ManualTimer::ArmOneShot(unsigned id, std::int64_t dueNs) {
     oneShots_[id - 1].dueNs = dueNs;
 }
 
-// Window thread.
 void ManualTimer::DestroyOneShot(unsigned id) {
     if (id == kNoTimer || id > kMaxOneShots) return;
     oneShots_[id - 1] = OneShot{};
 }
 
-// Any thread.
 std::int64_t ManualTimer::NextTickNs() const {
     if (id_ == kNoTimer) return 0;
     return armedAtNs_ + (fired_ + 1) * periodMs_ * kNsPerMs;

@@ -16,7 +16,6 @@ std::int8_t StepVelocity(int trebleVelocity, int accent) {
 
 }  // namespace
 
-// Any thread.
 std::optional<int> StepPeriod(const ThemeDocument& doc) {
     const int bpm = TextToInt(doc.bpm);
     const Meter* meter = MeterAt(TextToInt(doc.meter));
@@ -34,7 +33,6 @@ std::optional<int> ArpeggioStepPeriod(int stepPeriod, int steps) {
     return static_cast<int>(std::max<long long>(period, 1));
 }
 
-// Window thread.
 void BuildMeterPattern(Engine& engine) {
     MeterPattern& pattern = engine.pattern;
     const Meter* meter = MeterAt(TextToInt(engine.doc.meter));

@@ -97,7 +97,6 @@ void FireClicks(void* context, std::int64_t dueNs) {
 
 }  // namespace
 
-// Window thread.
 void SetMetronome(Engine& engine, bool on) {
     unsigned oneShot = kNoTimer;
     {
@@ -113,7 +112,6 @@ void SetMetronome(Engine& engine, bool on) {
     if (!metronome.on) DropStrikes(metronome);
 }
 
-// Window thread.
 bool MetronomeOn(Engine& engine) {
     const PlaybackLockHold locked(engine);
     return engine.metronome.on;
@@ -148,7 +146,6 @@ void ClickArpeggioStep(Engine& engine, int step) {
     ArmForEarliest(engine);
 }
 
-// Window thread.
 void DropClickStrikes(Engine& engine) {
     const PlaybackLockHold locked(engine);
     DropStrikes(engine.metronome);

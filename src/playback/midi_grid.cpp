@@ -12,7 +12,6 @@ constexpr int kTicksPerEighth = kTicksPerQuarter / 2;
 
 }  // namespace
 
-// Any thread.
 bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
     const Meter* signature = MeterAt(meter);
     if (signature == nullptr || periodMs < 1) return false;

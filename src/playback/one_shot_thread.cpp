@@ -59,7 +59,6 @@ void RunOneShot(OneShotThread& timer) {
 
 }  // namespace
 
-// Window thread.
 std::unique_ptr<OneShotThread> StartOneShotThread(TickFunction fire, void* context) {
     if (fire == nullptr) return nullptr;
     auto timer = std::make_unique<OneShotThread>();
@@ -73,13 +72,11 @@ std::unique_ptr<OneShotThread> StartOneShotThread(TickFunction fire, void* conte
     return timer;
 }
 
-// Any thread.
 void ArmOneShotThread(OneShotThread& timer, std::int64_t dueNs) {
     timer.dueNs.store(dueNs > 0 ? dueNs : 1);
     Wake(timer.changes);
 }
 
-// Window thread.
 void StopOneShotThread(OneShotThread& timer) {
     timer.stop.store(true);
     Wake(timer.changes);

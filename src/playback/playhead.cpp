@@ -2,25 +2,21 @@
 
 #include <chrono>
 
-// Any thread.
 std::int64_t PlayheadClockUs() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }
 
-// Timer thread.
 void PublishPlayhead(Playhead& playhead, int position) {
     const auto time = static_cast<std::uint64_t>(PlayheadClockUs());
     const auto slot = static_cast<std::uint64_t>(position + 1) & 0xFF;
     playhead.published.store(time << 8 | slot, std::memory_order_relaxed);
 }
 
-// Window thread.
 void ClearPlayhead(Playhead& playhead) {
     playhead.published.store(0, std::memory_order_relaxed);
 }
 
-// Any thread.
 PlayheadMark ReadPlayhead(const Playhead& playhead) {
     const std::uint64_t word = playhead.published.load(std::memory_order_relaxed);
     PlayheadMark mark;

@@ -5,7 +5,6 @@
 #include "playback/control.h"
 #include "playback/engine.h"
 
-// Any thread.
 PreviewChord ChordPreviewNotes(const ThemeDocument& doc, const PitchFrame& frame,
                                std::string_view code) {
     PitchFrame played = frame;
@@ -19,12 +18,10 @@ PreviewChord ChordPreviewNotes(const ThemeDocument& doc, const PitchFrame& frame
     return chord;
 }
 
-// Any thread.
 PreviewChord TonicPreviewNotes(const ThemeDocument& doc, const PitchFrame& frame) {
     return ChordPreviewNotes(doc, frame, "O1/0");
 }
 
-// Window thread.
 void SoundPreviewChord(Engine& engine, const PreviewChord& chord) {
     ReleasePreviewChord(engine);
     if (chord.count == 0) return;
@@ -35,7 +32,6 @@ void SoundPreviewChord(Engine& engine, const PreviewChord& chord) {
     engine.previewSounding = chord;
 }
 
-// Window thread.
 void ReleasePreviewChord(Engine& engine) {
     PreviewChord& sounding = engine.previewSounding;
     for (int i = 0; i < sounding.count; ++i)

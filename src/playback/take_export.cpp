@@ -141,7 +141,6 @@ bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
 
 }  // namespace
 
-// Any thread.
 TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     const std::vector<GridTick> ticks = GridTicks(take);
@@ -246,7 +245,6 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     return TakeExportResult::Written;
 }
 
-// Window thread.
 std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {
     std::vector<TakeSummary> list;
     if (takes.running) {
@@ -258,7 +256,6 @@ std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {
     return list;
 }
 
-// Window thread.
 TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
                             const std::string& path, std::string& error) {
     Take take;

@@ -71,14 +71,12 @@ bool TakeSettings::SameAs(const TakeSettings& other) const {
            themeName.view() == other.themeName.view();
 }
 
-// Any thread.
 std::int64_t MonotonicNowNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Timer thread.
 void RecordTakeTick(Takes& takes, std::int64_t deadlineNs, int periodMs, int meter, bool arpeggio,
                     int slot, int step) {
     Push(takes.chords,
@@ -87,7 +85,6 @@ void RecordTakeTick(Takes& takes, std::int64_t deadlineNs, int periodMs, int met
           static_cast<std::uint8_t>(step)});
 }
 
-// Timer thread.
 void RecordTakeChord(Takes& takes, std::int64_t deadlineNs, std::uint8_t status, std::uint8_t data1,
                      std::uint8_t data2) {
     Push(takes.chords, {deadlineNs, 0, TakeSource::Chords, status, data1, data2});
@@ -99,13 +96,11 @@ void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& m
          {arrivalNs, 0, TakeSource::Input, message.status, message.data1, message.data2});
 }
 
-// Window thread.
 void RecordTakeWindow(Takes& takes, std::int64_t nowNs, std::uint8_t status, std::uint8_t data1,
                       std::uint8_t data2) {
     Push(takes.window, {nowNs, 0, TakeSource::Window, status, data1, data2});
 }
 
-// Window thread.
 TakeSettings TakeSettingsOf(const Engine& engine) {
     TakeSettings settings;
     settings.timeNs = MonotonicNowNs();
@@ -120,7 +115,6 @@ TakeSettings TakeSettingsOf(const Engine& engine) {
     return settings;
 }
 
-// Window thread.
 void BeginTake(Takes& takes, std::int64_t nowNs) {
     EndTake(takes, nowNs);
     takes.running = true;
@@ -129,14 +123,12 @@ void BeginTake(Takes& takes, std::int64_t nowNs) {
     takes.settings.clear();
 }
 
-// Window thread.
 void NoteTakeSettings(Takes& takes, const TakeSettings& settings) {
     if (!takes.running) return;
     if (!takes.settings.empty() && takes.settings.back().SameAs(settings)) return;
     takes.settings.push_back(settings);
 }
 
-// Window thread.
 Take GatherRunningTake(const Takes& takes, std::int64_t nowNs) {
     Take take;
     take.beginNs = takes.beginNs;
@@ -165,7 +157,6 @@ Take GatherRunningTake(const Takes& takes, std::int64_t nowNs) {
     return take;
 }
 
-// Window thread.
 void EndTake(Takes& takes, std::int64_t nowNs) {
     if (!takes.running) return;
     takes.kept.push_back(GatherRunningTake(takes, nowNs));

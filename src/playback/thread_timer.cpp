@@ -121,7 +121,6 @@ void StopTimer(ArmedTimer& timer) {
 
 }  // namespace
 
-// Window thread.
 ThreadTimer::ThreadTimer() : impl_(std::make_unique<Impl>()) {
     InstallWakeHandler();
 }
@@ -137,7 +136,6 @@ ThreadTimer::~ThreadTimer() {
     for (unsigned id = 1; id <= Impl::kMaxOneShots; ++id) DestroyOneShot(id);
 }
 
-// Window thread.
 unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* context) {
     if (periodMs < 1 || tick == nullptr) return kNoTimer;
     auto timer = std::make_unique<ArmedTimer>();
@@ -173,7 +171,6 @@ void ThreadTimer::TimeKillEvent(unsigned id) {
     StopTimer(*timer);
 }
 
-// Window thread.
 unsigned ThreadTimer::CreateOneShot(TickFunction fire, void* context) {
     for (unsigned i = 0; i < Impl::kMaxOneShots; ++i) {
         if (impl_->oneShots[i].load() != nullptr) continue;

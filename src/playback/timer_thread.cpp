@@ -10,7 +10,6 @@ constexpr int kTimerPriority = 40;
 
 }  // namespace
 
-// Timer thread.
 void PrepareTimerThread() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     sched_param param{};
@@ -18,14 +17,12 @@ void PrepareTimerThread() {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused: stay at normal priority
 }
 
-// Any thread.
 std::int64_t TimerNowNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * kTimerNsPerSecond + now.tv_nsec;
 }
 
-// Any thread.
 timespec TimerTimespec(std::int64_t ns) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / kTimerNsPerSecond);

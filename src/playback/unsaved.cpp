@@ -81,7 +81,6 @@ bool ReadName(const std::string& path, ThemeName& name) {
 
 }  // namespace
 
-// Any thread.
 bool UnsavedFilesFrom(const char* stateHome, const char* home, UnsavedFiles& out,
                       std::string* reason) {
     std::string base;
@@ -101,12 +100,10 @@ bool UnsavedFilesFrom(const char* stateHome, const char* home, UnsavedFiles& out
     return true;
 }
 
-// Window thread.
 bool UnsavedFilesHere(UnsavedFiles& out, std::string* reason) {
     return UnsavedFilesFrom(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), out, reason);
 }
 
-// Any thread.
 bool SameDocument(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     if (ShownName(a) != ShownName(b)) return false;
     const ThemeDocument left = AsShown(a.doc);
@@ -117,7 +114,6 @@ bool SameDocument(const DocumentSnapshot& a, const DocumentSnapshot& b) {
     return true;
 }
 
-// Window thread.
 KeepResult KeepUnsaved(const UnsavedFiles& files, const DocumentSnapshot& current,
                        const DocumentSnapshot& baseline, std::string* reason) {
     if (SameDocument(current, baseline)) return KeepResult::Unchanged;
@@ -133,13 +129,11 @@ KeepResult KeepUnsaved(const UnsavedFiles& files, const DocumentSnapshot& curren
     return KeepResult::Written;
 }
 
-// Any thread.
 bool HasUnsaved(const UnsavedFiles& files) {
     struct stat info {};
     return ::stat(files.themePath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Any thread.
 bool ReadUnsaved(const UnsavedFiles& files, ThemeDocument& doc, ThemeName& name, bool& hasName) {
     ThemeDocument fresh;
     if (!ReadThemeFile(files.themePath, fresh)) return false;
@@ -150,7 +144,6 @@ bool ReadUnsaved(const UnsavedFiles& files, ThemeDocument& doc, ThemeName& name,
     return true;
 }
 
-// Window thread.
 bool OpenUnsaved(Engine& engine, const UnsavedFiles& files) {
     ThemeDocument fresh;
     ThemeName name;

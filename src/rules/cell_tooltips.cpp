@@ -20,7 +20,6 @@ std::string ProgramTooltip(int program) {
 
 }  // namespace
 
-// Any thread.
 std::string_view RelatedKeyName(RelatedKey related) {
     const int id = kFirstRelatedRadio + static_cast<int>(related);
     for (const DialogControl& control : kChordTemplate.controls) {
@@ -29,7 +28,6 @@ std::string_view RelatedKeyName(RelatedKey related) {
     return {};
 }
 
-// Any thread.
 std::string ChordCellTooltip(const ThemeDocument& doc, int position, const PitchFrame& frame,
                              const ResolvedSlot& held) {
     PitchFrame played = frame;
@@ -52,7 +50,6 @@ std::string ChordCellTooltip(const ThemeDocument& doc, int position, const Pitch
     return text;
 }
 
-// Window thread.
 void BuildCellTooltips(const ThemeDocument& doc, const PitchFrame& frame,
                        std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips) {
     for (int p = 0; p < kSlotCount; ++p)

@@ -21,7 +21,6 @@ constexpr const char* kKeyNames[24] = {
 
 }  // namespace
 
-// Any thread.
 void ChordCodeLabel(std::string_view code, ChordLabel& label) {
     const ChordCodeReading reading = ReadChordCode(code);
     char text[8] = {};  // at most "VII7/3"
@@ -39,25 +38,21 @@ void ChordCodeLabel(std::string_view code, ChordLabel& label) {
     label.set(std::string_view(text, n));
 }
 
-// Any thread.
 const char* KeyName(int key) {
     return key >= 0 && key <= 23 ? kKeyNames[key] : nullptr;
 }
 
-// Any thread.
 const char* MeterName(int meter) {
     const Meter* known = MeterAt(meter);
     return known != nullptr ? known->text : nullptr;
 }
 
-// Any thread.
 std::string ProgramNumberText(int program) {
     char text[16];
     std::snprintf(text, sizeof text, "%03d", program);
     return text;
 }
 
-// Any thread.
 std::string RangeNoteName(int rangeNote) {
     const int remainder = rangeNote % 12;  // truncating
     if (remainder < 0) return {};
@@ -69,7 +64,6 @@ std::string RangeNoteName(int rangeNote) {
     return name;
 }
 
-// Window thread.
 void BuildCellTexts(const ThemeDocument& doc, CellTexts& cells) {
     for (int p = 0; p < kSlotCount; ++p) {
         ChordLabel label;

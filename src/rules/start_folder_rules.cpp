@@ -11,7 +11,6 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-// Window thread.
 std::string OpenDialogStartFolder(const std::string& currentFolder,
                                   const std::string& programFolder, const std::string& homeFolder) {
     const std::string beside = currentFolder + "/Theme";

@@ -2,7 +2,6 @@
 
 #include "shell/main_controls.h"
 
-// Any thread.
 std::optional<Edit> RecordedEditOf(int id) {
     if (id >= kFirstChordCell && id <= kLastChordCell) {
         return Edit{EditKind::Chord, ChordCellSlotCode(id)};

@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QString>
 
-// Window thread.
 std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items) {
     auto menu = std::make_unique<QMenu>(owner);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -18,7 +17,6 @@ std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<Contex
     return menu;
 }
 
-// Window thread.
 bool RunContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items,
                     QPoint globalPosition) {
     const std::unique_ptr<QMenu> menu = BuildContextMenu(owner, items);

@@ -24,7 +24,6 @@ QWidget* MakeControl(const ControlSpec& entry, QWidget* window) {
 
 }  // namespace
 
-// Window thread.
 QWidget* MainControls::control(int id) const {
     for (int i = 0; i < kMainControlCount; ++i) {
         if (kMainControls[i].id == id) return byIndex[i];
@@ -32,12 +31,10 @@ QWidget* MainControls::control(int id) const {
     return nullptr;
 }
 
-// Window thread.
 CellLabel* MainControls::cell(int id) const {
     return qobject_cast<CellLabel*>(control(id));
 }
 
-// Window thread.
 void CreateMainControls(QWidget* window, MainControls& controls,
                         const std::function<void(int)>& onCommand) {
     for (int i = 0; i < kMainControlCount; ++i) {

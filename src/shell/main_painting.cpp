@@ -24,7 +24,6 @@ void PaintRuler(QPainter& painter, int top) {
 
 }  // namespace
 
-// Window thread.
 QFont MakeLabelFont() {
     QFont font(QString::fromUtf8(kLabelFaceName));
     font.setWeight(QFont::Normal);
@@ -38,7 +37,6 @@ QFont MakeLabelFont() {
     return font;
 }
 
-// Window thread.
 void PaintMainWindow(QPainter& painter, const QFont& labelFont) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);

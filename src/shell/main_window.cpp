@@ -30,7 +30,6 @@
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
 
-// Any thread.
 int CentredOrigin(int screenExtent, int windowExtent) {
     return (screenExtent - windowExtent) / 2;
 }
@@ -66,7 +65,6 @@ QPoint CentredCorner() {
 
 }  // namespace
 
-// Window thread.
 MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -114,7 +112,6 @@ MainWindow::~MainWindow() {
     ShutDown();
 }
 
-// Window thread.
 bool MainWindow::ArpeggioChecked() const {
     return controls_.arpeggio->isChecked();
 }
@@ -141,7 +138,6 @@ void MainWindow::NoticeSoundProblemOnce() {
     seams_.showMessage(QStringLiteral("Sorvanta"), SoundProblemText(problem));
 }
 
-// Window thread.
 void MainWindow::DispatchCommand(int id) {
     // Taken before the copy: the check box has already toggled, the document not yet.
     const DocumentSnapshot before = TakeSnapshot(engine_);
@@ -160,7 +156,6 @@ void MainWindow::ApplyChoice(const std::optional<DialogChoice>& choice) {
     RefreshDisplay();
 }
 
-// Window thread.
 void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
     if (id >= kFirstChordCell && id <= kLastChordCell) {
         ApplyChoice(seams_.chordDialog(dialogContext_, ChordCellSlotCode(id)));
@@ -229,7 +224,6 @@ void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
     }
 }
 
-// Window thread.
 void MainWindow::RefreshDisplay() {
     BuildCellTexts(engine_.doc, cellTexts_);
     for (int p = 0; p < kSlotCount; ++p) {
@@ -259,7 +253,6 @@ void MainWindow::RefreshDisplay() {
     controls_.cell(kBassVelocityCell)->setToolTip(FromUtf8(cellTooltips_.bassVelocity));
 }
 
-// Window thread.
 void MainWindow::SaveThemeCommand() {
     const std::optional<std::string> path = seams_.chooseSavePath(this, lastSavePath_);
     if (!path) return;
@@ -274,7 +267,6 @@ void MainWindow::SaveThemeCommand() {
     baseline_ = TakeSnapshot(engine_);
 }
 
-// Window thread.
 void MainWindow::OpenThemeCommand(const DocumentSnapshot& before) {
     const std::optional<std::string> path = seams_.chooseOpenPath(this, lastOpenPath_);
     if (!path) return;
@@ -301,12 +293,10 @@ void MainWindow::ThemeOpened(const DocumentSnapshot& before) {
     baseline_ = TakeSnapshot(engine_);
 }
 
-// Window thread.
 void MainWindow::CloseFromSignal() {
     close();
 }
 
-// Window thread.
 void MainWindow::closeEvent(QCloseEvent* event) {
     // An open right-click menu ends without a choice.
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -346,13 +336,11 @@ void MainWindow::ShutDown() {
     }
 }
 
-// Window thread.
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintMainWindow(painter, labelFont_);
 }
 
-// Window thread.
 bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {

@@ -10,7 +10,6 @@ constexpr int kPollMs = 10;
 
 }  // namespace
 
-// Window thread.
 PlayheadView::PlayheadView(const Engine& engine, std::function<CellLabel*(int)> chordCell,
                            QObject* parent)
     : QObject(parent), engine_(engine), chordCell_(std::move(chordCell)) {
@@ -19,7 +18,6 @@ PlayheadView::PlayheadView(const Engine& engine, std::function<CellLabel*(int)> 
     connect(&poll_, &QTimer::timeout, this, &PlayheadView::Update);
 }
 
-// Window thread.
 void PlayheadView::Update() {
     const bool playing = engine_.playback.playing == 1;
     int wanted = -1;

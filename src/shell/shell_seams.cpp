@@ -36,7 +36,6 @@ std::optional<std::string> RunThemeDialog(QFileDialog& dialog, std::string& last
 
 }  // namespace
 
-// Window thread.
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const std::string& lastPath) {
     auto dialog = MakeThemeDialog(owner, lastPath);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -44,7 +43,6 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const std::string& l
     return dialog;
 }
 
-// Window thread.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const std::string& lastPath) {
     auto dialog = MakeThemeDialog(owner, lastPath);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -58,7 +56,6 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const std::string& l
     return dialog;
 }
 
-// Window thread.
 ShellSeams RealShellSeams() {
     ShellSeams seams;
     seams.chooseSavePath = [](QWidget* owner, std::string& lastPath) {

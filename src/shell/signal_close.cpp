@@ -27,7 +27,6 @@ extern "C" void WriteWakeByte(int) {
 
 }  // namespace
 
-// Window thread.
 SignalCloser::SignalCloser(QObject* parent) : QObject(parent) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
     wakeFd.store(pipe_[1]);
@@ -53,7 +52,6 @@ SignalCloser::~SignalCloser() {
     ::close(pipe_[1]);
 }
 
-// Window thread.
 void SignalCloser::drain() {
     char bytes[16];
     bool received = false;

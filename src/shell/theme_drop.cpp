@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-// Window thread.
 std::optional<std::string> DroppedThemePath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = data->urls();

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-// Window thread.
 bool InstallJapaneseQtTexts(QCoreApplication& application) {
     // Dates and sizes in the file dialog follow the interface, not the environment.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

@@ -53,7 +53,6 @@ class WindowKeys final : public QObject {
 
 }  // namespace
 
-// Window thread.
 void InstallWindowKeys(QWidget* window, const WindowKeyActions& actions) {
     window->installEventFilter(new WindowKeys(window, actions));
 }

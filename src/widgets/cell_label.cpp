@@ -24,7 +24,6 @@ void PaintRing(QPainter& painter, const QRect& ring, QRgb topLeft, QRgb bottomRi
 
 }  // namespace
 
-// Window thread.
 CellLabel::CellLabel(int commandId, Qt::Alignment alignment, QWidget* parent)
     : QLabel(parent), commandId_(commandId) {
     setTextFormat(Qt::PlainText);
@@ -38,7 +37,6 @@ CellLabel::CellLabel(int commandId, Qt::Alignment alignment, QWidget* parent)
     setAutoFillBackground(true);
 }
 
-// Window thread.
 void CellLabel::setMarked(bool marked) {
     if (marked == marked_) return;
     marked_ = marked;
@@ -47,7 +45,6 @@ void CellLabel::setMarked(bool marked) {
     setPalette(colours);
 }
 
-// Window thread.
 void CellLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         event->accept();
@@ -57,7 +54,6 @@ void CellLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
-// Window thread.
 void CellLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
     QPainter painter(this);

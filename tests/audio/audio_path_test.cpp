@@ -164,7 +164,8 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
     int sent = 0;
     for (int i = 0; i < 3000; ++i) {
         if (i % 3 == 0) {  // a message due now, every third period, at a varying offset
-            const TimedMessage m = NoteOn(steady.NowNs() + (i * 777'777) % 10'000'000, 60);
+            const TimedMessage m =
+                NoteOn(steady.NowNs() + (std::int64_t{i} * 777'777) % 10'000'000, 60);
             ASSERT_TRUE(QueuePush(steady.path->queue, m));
             ASSERT_TRUE(QueuePush(jittery.path->queue, m));
             ++sent;

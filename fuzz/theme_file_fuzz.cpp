@@ -144,7 +144,7 @@ void CheckMessages(const std::vector<RecordedMessage>& messages, std::size_t fro
 // the second one: a key struck more often than released in it would pile up from loop to loop.
 void PlayPasses(Engine& engine, ManualTimer& timer, Recording& recording, SoundingCount& sounding,
                 std::size_t& counted, int ticksPerPass) {
-    PlaybackState afterPass[kPasses];
+    PlaybackCounters afterPass[kPasses];
     for (int pass = 0; pass < kPasses; ++pass) {
         int balance[16][128] = {};  // strikes less releases in this pass, per channel and key
         for (int t = 0; t < ticksPerPass; ++t) timer.Fire();
@@ -154,10 +154,10 @@ void PlayPasses(Engine& engine, ManualTimer& timer, Recording& recording, Soundi
             if ((m.status & 0xF0) == 0x90)
                 balance[m.status & 0x0F][m.data1 & 0x7F] += m.data2 > 0 ? 1 : -1;
         }
-        afterPass[pass] = engine.playback;
+        afterPass[pass] = engine.counters;
         if (pass == 0) continue;
-        const PlaybackState& before = afterPass[pass - 1];
-        const PlaybackState& now = afterPass[pass];
+        const PlaybackCounters& before = afterPass[pass - 1];
+        const PlaybackCounters& now = afterPass[pass];
         FUZZ_CHECK(now.slot == before.slot && now.step == before.step &&
                        now.previousSlot == before.previousSlot && now.lowNotes == before.lowNotes,
                    "a loop does not end in the state the one before ended in");

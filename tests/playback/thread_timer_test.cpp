@@ -254,9 +254,9 @@ TEST(ThreadTimerOneShot, FiresOnceAtTheLatestArmingAndAgainWhenArmedFromItsFire)
     ASSERT_NE(id, kNoTimer);
     log.id = id;
     const std::int64_t start = NowNs();
+    log.rearmNs = start + 60 * kMs;  // set before the first arming: the fire's thread reads it
     timer.ArmOneShot(id, start + 400 * kMs);  // replaced before its time
     timer.ArmOneShot(id, start + 30 * kMs);
-    log.rearmNs = start + 60 * kMs;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (log.count.load() < 2 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

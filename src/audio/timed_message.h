@@ -5,8 +5,8 @@
 #include <cstdint>
 
 enum class MessageKind : std::uint8_t {
-    Short,  // a note-on (velocity 0 releases) or a program change: status, data1, data2
-    Reset,  // silence every sounding voice on every channel; programs stay
+    Short,  // a channel message: status, data1, data2
+    Reset,  // silence every sounding voice but the play-along channel's; programs stay
 };
 
 struct TimedMessage {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "midi/jack_port_in.h"
 #include "midi/receiver_holds.h"
 #include "midi/synth_out_devices.h"
 
@@ -33,17 +34,22 @@ struct Message {
 
 class JackPortBackend final : public MidiBackend {
   public:
-    // Any thread but the tick's. False when no server answers or the port cannot be made.
-    bool Open() {
+    // Any thread but the tick's. False when no server answers or the port cannot be made. An
+    // input port that cannot be made is left out.
+    bool Open(const PlayAlongSink* input) {
         jack_status_t status{};
         client_ = jack_client_open(kPortName, JackNoStartServer, &status);
         if (client_ == nullptr) return false;
         port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (port_ == nullptr) return false;
+        if (input != nullptr && !input_.Open(client_, *input)) input_.Close();
         if (jack_set_process_callback(client_, Process, this) != 0) return false;
         active_ = jack_activate(client_) == 0;
         return active_;
     }
+
+    // Window thread, without the service lock.
+    void CloseInput() override { input_.Close(); }
 
     // Window thread (or the opening thread when it came too late). Waits, within its deadline,
     // until the server has carried everything sent; then sends All Notes Off and sustain off once
@@ -51,6 +57,7 @@ class JackPortBackend final : public MidiBackend {
     // (a late reader: the server does not wait for it) still ends its notes; then leaves the
     // server.
     ~JackPortBackend() override {
+        input_.Close();
         if (client_ == nullptr) return;
         if (active_) {
             bool delivered = WaitUntilDelivered();
@@ -66,7 +73,7 @@ class JackPortBackend final : public MidiBackend {
 
     // Any thread (under the service lock, so one producer). Never waits: into the ring.
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
-        Push({{status, data1, data2}, static_cast<std::uint8_t>((status & 0xF0) == 0xC0 ? 2 : 3)});
+        Push({{status, data1, data2}, static_cast<std::uint8_t>(ShortMessageSize(status))});
     }
 
     // Any thread (under the service lock).
@@ -90,6 +97,7 @@ class JackPortBackend final : public MidiBackend {
     // room for stays in the ring for the next one.
     static int Process(jack_nframes_t frames, void* self) {
         auto& backend = *static_cast<JackPortBackend*>(self);
+        JackInputProcess(backend.input_, frames);
         void* buffer = jack_port_get_buffer(backend.port_, frames);
         jack_midi_clear_buffer(buffer);
         std::uint64_t read = backend.read_.load(std::memory_order_relaxed);
@@ -123,6 +131,7 @@ class JackPortBackend final : public MidiBackend {
 
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    JackInput input_;
     bool active_ = false;
     std::array<Message, kRingSize> ring_{};
     std::atomic<std::uint64_t> written_{0};  // by the sender
@@ -133,9 +142,9 @@ class JackPortBackend final : public MidiBackend {
 }  // namespace
 
 // Any thread but the tick's.
-std::unique_ptr<MidiBackend> MakeJackPortBackend() {
+std::unique_ptr<MidiBackend> MakeJackPortBackend(const PlayAlongSink* input) {
     QuietSoundLibraries();
     auto backend = std::make_unique<JackPortBackend>();
-    if (!backend->Open()) return nullptr;
+    if (!backend->Open(input)) return nullptr;
     return backend;
 }

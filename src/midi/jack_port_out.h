@@ -1,11 +1,15 @@
-// The MIDI port "Sorvanta" on JACK, on the JACK client library itself, so that closing it can wait
-// for the cycle that carried the last messages (the releases of a reset before the program ends).
+// The MIDI ports "Sorvanta" and "Sorvanta in" on JACK, both on one client of our own (the JACK
+// client library itself), so that closing can wait for the cycle that carried the last messages
+// (the releases of a reset before the program ends).
 #pragma once
 
 #include <memory>
 
 #include "midi/midi_out.h"
+#include "midi/play_along_in.h"
 
 // Any thread but the tick's: it talks to the server, which may take long to answer (see
-// port_opening.h). Null when no JACK server answers; none is started.
-std::unique_ptr<MidiBackend> MakeJackPortBackend();
+// port_opening.h). Null when no JACK server answers; none is started. With `input`, the client
+// also has the input port, whose messages go to `input` on a thread of the back end's own
+// (`input` must outlive the back end).
+std::unique_ptr<MidiBackend> MakeJackPortBackend(const PlayAlongSink* input = nullptr);

@@ -10,11 +10,12 @@
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 
-void OpenProgramMidiOutput(MidiOut& out) {
+void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     SoundProblem missing = SoundProblem::None;
     if (auto synth = MakeSynthBackend(&missing)) backends.push_back(std::move(synth));
-    if (auto port = OpenPortInBackground()) backends.push_back(std::move(port));
+    if (auto port = OpenPortInBackground(kPortOpeningDeadline, input))
+        backends.push_back(std::move(port));
     MidiOutOpen(out, std::move(backends));
     out.missingSynth = missing;
 }

@@ -65,9 +65,19 @@ void ReleaseTracked(MidiOut& out) {
 }
 
 // Any thread, service lock held.
+void ReleasePlayAlong(MidiOut& out) {
+    InputMessage releases[kMaxHeldReleases];
+    const int n = HeldKeysReleases(out.playAlongHeld, releases);
+    const std::int64_t nowNs = NowNs();
+    for (int i = 0; i < n; ++i)
+        SendToBackends(out, releases[i].status, releases[i].data1, releases[i].data2, nowNs);
+}
+
+// Any thread, service lock held.
 void ResetOpen(MidiOut& out, bool playAlongToo) {
     if (!out.open) return;
     ReleaseTracked(out);
+    if (playAlongToo) ReleasePlayAlong(out);
     for (const auto& backend : out.backends) {
         backend->SilenceAll();
         backend->EndReceiverHolds(playAlongToo);
@@ -110,6 +120,8 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
     // A back end that could not be made (no port, no synthesizer) arrives as null: leave it out.
     std::erase(backends, nullptr);
     out.backends = std::move(backends);
+    out.playAlongHeld = HeldKeys{};
+    out.playAlongProgramChosen = false;
     std::fill(&out.sounding[0][0], &out.sounding[0][0] + 16 * 128, std::uint16_t{0});
     out.open = true;
 }
@@ -147,12 +159,47 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : NowNs());
 }
 
+void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs) {
+    std::lock_guard lock(out.mutex);
+    if (!out.open) return;
+    HeldKeysApply(out.playAlongHeld, message);
+    if ((message.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
+    SendToBackends(out, message.status, message.data1 & 0x7F, message.data2 & 0x7F,
+                   dueNs != 0 ? dueNs : NowNs());
+}
+
+void MidiOutPlayAlongProgram(MidiOut& out, int program) {
+    std::lock_guard lock(out.mutex);
+    if (!out.open || out.playAlongProgramChosen) return;
+    const auto status = static_cast<std::uint8_t>(kProgramChange | kInputChannel);
+    const auto wire = static_cast<std::uint8_t>(Clamp7(program));
+    const std::int64_t nowNs = NowNs();
+    for (const auto& backend : out.backends) {
+        if (backend->SoundsPlayAlongProgram()) backend->SendAt(status, wire, 0, nowNs);
+    }
+}
+
+void MidiOutPlayAlongRelease(MidiOut& out) {
+    std::lock_guard lock(out.mutex);
+    if (out.open) ReleasePlayAlong(out);
+}
+
+int ShortMessageSize(std::uint8_t status) {
+    const std::uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
+
 void MidiOutClose(MidiOut& out) {
+    // Without the lock: an input thread may be waiting for it, and stops first.
+    if (out.open) {
+        for (const auto& backend : out.backends) backend->CloseInput();
+    }
     std::lock_guard lock(out.mutex);
     if (!out.open) return;
     // Normally the output was reset just before; anything struck since still gets its release,
     // so an external synthesizer is not left holding a note.
     ReleaseTracked(out);
+    ReleasePlayAlong(out);
     for (const auto& backend : out.backends) backend->EndReceiverHolds(true);
     // The last first: the port, which waits until its server has carried the releases, goes before
     // the synthesizer, whose closing may take long.

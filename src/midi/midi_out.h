@@ -1,7 +1,9 @@
-// The MIDI output service: open, short message, reset, close. Messages from the window thread and
-// the timer thread arrive whole and in the order sent (one lock around every operation). Every
-// operation on an output that is not open does nothing. Only note-on and program change go out
-// (a back end may add its own messages at a reset: see EndReceiverHolds).
+// The MIDI output service: open, short message, reset, close. Messages from the window thread, the
+// timer thread and the MIDI input thread arrive whole and in the order sent (one lock around every
+// operation). Every operation on an output that is not open does nothing. The parts send only
+// note-on and program change (a back end may add its own messages at a reset: see
+// EndReceiverHolds); the keys played along go out on channel 3 with their controllers, pitch bend
+// and channel pressure too (MidiOutPlayAlong).
 #pragma once
 
 #include <atomic>
@@ -9,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "midi/held_keys.h"
 
 // Why the built-in synthesizer cannot sound, if it cannot.
 enum class SoundProblem : std::uint8_t {
@@ -46,6 +50,12 @@ class MidiBackend {
     // a back end whose receiver may still hold notes whose release it never got ends them here
     // (channel 3 too when `playAlongToo`: at Stop, at close and at the end of a take).
     virtual void EndReceiverHolds(bool /*playAlongToo*/) {}
+    // Any thread. True for the built-in synthesizer only: it plays the keys with the treble part's
+    // program until the keyboard sends one; no other receiver is sent that program change.
+    virtual bool SoundsPlayAlongProgram() const { return false; }
+    // Window thread, without the service lock, before the output closes: a back end with an input
+    // stops it here, so its thread no longer waits for the lock that closing holds.
+    virtual void CloseInput() {}
 };
 
 struct MidiOut {
@@ -59,6 +69,10 @@ struct MidiOut {
     // How many resets there were: a tick that keeps notes of its own compares it with its last
     // look and forgets what the resets in between released. Read without the lock.
     std::atomic<std::uint32_t> resets{0};
+    // What the keyboard holds down on channel 3, released at Stop, close, the end of a take and
+    // when its source goes away; never by the edits' resets.
+    HeldKeys playAlongHeld;
+    bool playAlongProgramChosen = false;  // the keyboard sent a program change of its own
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).
@@ -86,6 +100,19 @@ void MidiOutReset(MidiOut& out);
 // Any thread. MidiOutReset that also ends what a receiver holds on the play-along channel: for
 // Stop, close and the end of a take (the edits' resets leave a held play-along key sounding).
 void MidiOutResetAll(MidiOut& out);
+// MIDI input thread. One message of the keyboard (as MidiInFeed gives it, on channel 3) to every
+// back end, due at `dueNs` (its arrival: no latency added). A program change of the keyboard's
+// own replaces the treble part's program for the keys from then on.
+void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs);
+// Window thread. The treble part's program (0-127) for the keys, on the built-in synthesizer
+// only, unless the keyboard chose one.
+void MidiOutPlayAlongProgram(MidiOut& out, int program);
+// Any thread. Releases every key and pedal the keyboard holds, on every back end.
+void MidiOutPlayAlongRelease(MidiOut& out);
+// Any thread. The bytes a channel message of `status` takes on the wire: 2 for program change and
+// channel pressure, else 3.
+int ShortMessageSize(std::uint8_t status);
+
 // Window thread, after the timer was killed and the output reset.
 void MidiOutClose(MidiOut& out);
 // Window thread. Why the built-in synthesizer cannot sound: the reason it was left out, else the

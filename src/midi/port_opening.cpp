@@ -27,9 +27,10 @@ struct Opening {
 class LatePort final : public MidiBackend {
   public:
     // Window thread.
-    explicit LatePort(std::chrono::milliseconds deadline) : opening_(std::make_shared<Opening>()) {
-        std::thread([opening = opening_] {
-            auto port = MakePortBackend();
+    LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input)
+        : opening_(std::make_shared<Opening>()) {
+        std::thread([opening = opening_, input] {
+            auto port = MakePortBackend(input);
             std::unique_lock lock(opening->mutex);
             opening->done = true;
             if (opening->abandoned) {
@@ -71,6 +72,18 @@ class LatePort final : public MidiBackend {
     void SilenceAll() override {
         if (MidiBackend* port = ready_.load(std::memory_order_acquire)) port->SilenceAll();
     }
+    // Window thread, without the service lock. A port that comes after this is not taken (its
+    // opening thread closes it), so no input thread is left waiting for the lock at close.
+    void CloseInput() override {
+        MidiBackend* port = nullptr;
+        {
+            std::lock_guard lock(opening_->mutex);
+            opening_->abandoned = true;
+            opening_->changed.notify_all();
+            port = opening_->port.get();
+        }
+        if (port != nullptr) port->CloseInput();
+    }
     // Any thread (under the service lock).
     void EndReceiverHolds(bool playAlongToo) override {
         if (MidiBackend* port = ready_.load(std::memory_order_acquire))
@@ -109,9 +122,10 @@ bool PortOpeningStuck() {
     return stuckOpenings.load() > 0;
 }
 
-std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline) {
+std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline,
+                                                  const PlayAlongSink* input) {
     try {
-        return std::make_unique<LatePort>(deadline);
+        return std::make_unique<LatePort>(deadline, input);
     } catch (const std::system_error&) {  // no thread
         std::fputs("Sorvanta: no thread to open the MIDI port with, so there is none.\n", stderr);
         return nullptr;

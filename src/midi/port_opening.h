@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "midi/midi_out.h"
+#include "midi/play_along_in.h"
 
 inline constexpr std::chrono::milliseconds kPortOpeningDeadline{2000};
 
@@ -13,8 +14,10 @@ inline constexpr std::chrono::milliseconds kPortOpeningDeadline{2000};
 // its own has opened it (MakePortBackend); until then messages to it are lost, as they are with no
 // port. A port not there within `deadline` counts as absent: one line on standard error, and the
 // opening thread is left to itself (it drops the port should it come after all).
+// With `input`, the port comes with its input port (see MakePortBackend).
 std::unique_ptr<MidiBackend> OpenPortInBackground(
-    std::chrono::milliseconds deadline = kPortOpeningDeadline);
+    std::chrono::milliseconds deadline = kPortOpeningDeadline,
+    const PlayAlongSink* input = nullptr);
 
 // Any thread. True while an opening thread that missed its deadline is still inside the server:
 // the program must then end with _exit, as static destructors may wait on that library too.

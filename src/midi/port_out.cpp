@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/alsa_seq_in.h"
 #include "midi/jack_port_out.h"
 #include "midi/port_out_api.h"
 #include "midi/receiver_holds.h"
@@ -48,16 +49,21 @@ class PortBackend final : public MidiBackend {
         return !failed_;
     }
 
-    // Any thread (under the service lock). A program change has one data byte on the wire.
+    // Any thread (under the service lock).
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
         const unsigned char message[3] = {status, data1, data2};
-        const std::size_t size = (status & 0xF0) == 0xC0 ? 2 : 3;
+        const auto size = static_cast<std::size_t>(ShortMessageSize(status));
         try {
             out_->sendMessage(message, size);
         } catch (const RtMidiError&) {
             // A port that went away: the message is lost, the program goes on.
         }
     }
+
+    // The opening thread. The input beside the port; none when it cannot be had.
+    void OpenInput(const PlayAlongSink& sink) { input_ = OpenAlsaInput(sink); }
+    // Window thread, without the service lock.
+    void CloseInput() override { input_.reset(); }
 
     // Any thread (under the service lock).
     void EndReceiverHolds(bool playAlongToo) override {
@@ -69,14 +75,15 @@ class PortBackend final : public MidiBackend {
 
   private:
     std::unique_ptr<RtMidiOut> out_;
-    bool failed_ = false;  // set by RtMidi's error callback
+    AlsaInputHandle input_;  // declared last: it closes first
+    bool failed_ = false;    // set by RtMidi's error callback
 };
 
 }  // namespace
 
 // Any thread but the tick's.
-std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
-    if (api == PortApi::kJack) return MakeJackPortBackend();
+std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink* input) {
+    if (api == PortApi::kJack) return MakeJackPortBackend(input);
     QuietSoundLibraries();
     if (!Compiled(RtMidi::LINUX_ALSA)) return nullptr;
     // Look before opening: RtMidi reports a missing sequencer on stderr itself.
@@ -85,6 +92,7 @@ std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
         auto backend = std::make_unique<PortBackend>(
             std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kPortName));
         if (!backend->OpenPort()) return nullptr;
+        if (input != nullptr) backend->OpenInput(*input);
         return backend;
     } catch (const std::exception&) {  // RtMidi's errors, or no memory
         return nullptr;
@@ -92,7 +100,7 @@ std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api) {
 }
 
 // Any thread but the tick's. The ALSA sequencer where the kernel offers it, otherwise JACK.
-std::unique_ptr<MidiBackend> MakePortBackend() {
-    if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer)) return alsa;
-    return MakePortBackendOn(PortApi::kJack);
+std::unique_ptr<MidiBackend> MakePortBackend(const PlayAlongSink* input) {
+    if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer, input)) return alsa;
+    return MakePortBackendOn(PortApi::kJack, input);
 }

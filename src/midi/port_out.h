@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "midi/midi_out.h"
+#include "midi/play_along_in.h"
 
 // Any thread but the tick's (see port_opening.h). Null (and no error) when neither the ALSA
-// sequencer nor a JACK server is there.
-std::unique_ptr<MidiBackend> MakePortBackend();
+// sequencer nor a JACK server is there. With `input`, the input port "Sorvanta in" comes beside it
+// and plays into `input` (which must outlive the back end).
+std::unique_ptr<MidiBackend> MakePortBackend(const PlayAlongSink* input = nullptr);

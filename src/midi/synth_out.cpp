@@ -265,6 +265,7 @@ class SynthBackend final : public MidiBackend {
     // Any thread (under the service lock). All sounds off, in order with the notes; the
     // programs stay.
     SoundProblem Problem() const override { return core_->problem.load(); }
+    bool SoundsPlayAlongProgram() const override { return true; }
 
     void SilenceAll() override {
         if (!core_->ready.load(std::memory_order_acquire)) return;

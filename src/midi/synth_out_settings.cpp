@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "midi/midi_in_parse.h"
+
 namespace {
 
 // Output level, measured offline with the GM SoundFont: a block chord of four notes and the bass
@@ -55,6 +57,15 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
         case 0xC0:
             fluid_synth_program_change(synth, channel, data1);
             break;
+        case 0xB0:
+            fluid_synth_cc(synth, channel, data1, data2);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(synth, channel, data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
+            break;
 
         default:
             break;
@@ -64,7 +75,11 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
 // The audio thread.
 void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
     if (message.kind == MessageKind::Reset) {
-        fluid_synth_all_sounds_off(synth, -1);
+        // The play-along channel is left alone: a key held through a chord edit keeps sounding,
+        // and Stop releases it with its own messages.
+        for (int channel = 0; channel < kSynthChannels; ++channel) {
+            if (channel != kInputChannel) fluid_synth_all_sounds_off(synth, channel);
+        }
     } else {
         PlayOnSynth(synth, message.status, message.data1, message.data2);
     }

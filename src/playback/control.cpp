@@ -1,8 +1,6 @@
 // Start, stop and re-arm: the one periodic timer and the playback counters.
 #include "playback/control.h"
 
-#include <climits>
-
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
 #include "playback/engine.h"
@@ -10,14 +8,8 @@
 #include "playback/metronome.h"
 #include "playback/playback_lock.h"
 #include "playback/rebuild.h"
+#include "playback/takes.h"
 #include "playback/ticks.h"
-
-// Any thread. A text below the int range reads as INT_MIN, which has no number below it (the
-// output clamps it to 0 anyway).
-int WireProgram(const FieldText& text) {
-    const int program = TextToInt(text);
-    return program > INT_MIN ? program - 1 : program;
-}
 
 // The tick never reads `arpeggio`, so no lock.
 void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
@@ -27,6 +19,19 @@ void CopyCheckBox(Engine& engine, bool arpeggioChecked) {
 void SendWindowMessage(Engine& engine, unsigned message) {
     if (message == WM_STOPPLAYBACK) StopPlayback(engine);
 }
+
+namespace {
+
+// Window thread. A part's program change at Play, kept in the take as sent.
+void SendPartProgram(Engine& engine, int channel, int program) {
+    const std::uint32_t message = ShortMessage(0xC0 + ((channel - 1) & 0x0F), program, 0);
+    MidiOutShortMsg(engine.midi, message);
+    if (engine.takes == nullptr) return;
+    RecordTakeWindow(*engine.takes, MonotonicNowNs(), static_cast<std::uint8_t>(message & 0xFF),
+                     static_cast<std::uint8_t>((message >> 8) & 0xFF), 0);
+}
+
+}  // namespace
 
 void StopPlayback(Engine& engine) {
     KillPlaybackTimer(engine);  // lock not held: the kill waits for a running tick
@@ -40,6 +45,7 @@ void StopPlayback(Engine& engine) {
         DropPendingClicks(engine);
     }
     engine.playback.playing = 0;
+    if (engine.takes != nullptr) EndTake(*engine.takes, MonotonicNowNs());
     MidiOutResetAll(engine.midi);  // Stop also ends a held play-along key
 }
 
@@ -54,9 +60,12 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);
-        SendProgramChange(engine.midi, kTrebleChannel, WireProgram(engine.doc.trebleProgram));
-        SendProgramChange(engine.midi, kBassChannel, WireProgram(engine.doc.bassProgram));
+        if (engine.takes != nullptr) BeginTake(*engine.takes, MonotonicNowNs());
+        SendPartProgram(engine, kTrebleChannel, WireProgram(engine.doc.trebleProgram));
+        SendPartProgram(engine, kBassChannel, WireProgram(engine.doc.bassProgram));
+        MidiOutPlayAlongProgram(engine.midi, WireProgram(engine.doc.trebleProgram));
         ArmTimer(engine, arpeggioChecked);
+        if (engine.takes != nullptr) NoteTakeSettings(*engine.takes, TakeSettingsOf(engine));
     }
     engine.playback.playing = 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/theme_document.h"
+#include "playback/wire_program.h"
 
 struct Engine;
 
@@ -30,6 +31,3 @@ void RearmTimer(Engine& engine, bool arpeggioChecked);
 // Window thread. The arming step shared by StartPlayback, RearmTimer and the meter edit: from
 // `periodMs` (the step period), arms ArpeggioTick at the arpeggio step period or BlockTick at it.
 void ArmTimer(Engine& engine, bool arpeggioChecked);
-
-// Any thread. The program number sent for a program text: the text's number less one.
-int WireProgram(const FieldText& text);

@@ -13,6 +13,7 @@
 //   previewSounding  window thread only: the dialog preview chord that sounds on channel 4
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
+//   takes          set once at start-up (null in most tests); each writer then uses its own ring
 #pragma once
 
 #include <mutex>
@@ -25,6 +26,8 @@
 #include "playback/preview_chord.h"
 #include "playback/thread_annotations.h"
 #include "playback/timer.h"
+
+struct Takes;
 
 // The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
 class CAPABILITY("mutex") PlaybackLock {
@@ -59,4 +62,5 @@ struct Engine {
     PreviewChord previewSounding;
     MidiOut midi;
     TimerService& timer;
+    Takes* takes = nullptr;
 };

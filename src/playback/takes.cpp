@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/wire_program.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
+#include "playback/play_along.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -37,15 +38,15 @@ void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
     const int lowS = LowNote(engine, s);
     const int lowP = LowNote(engine, p);
     const bool even = s % 2 == 0;
-    const auto release = [&midi](int note) { SendNoteOn(midi, kTrebleChannel, note, 0); };
+    const auto release = [&engine](int note) { TickNoteOn(engine, kTrebleChannel, note, 0); };
 
     const std::uint32_t resets = midi.resets.load();
     if (struck.resets != resets) ClearStruckLowNotes(struck, resets);  // the reset released them
 
     if (engine.doc.bassProgram.view() != engine.doc.trebleProgram.view() &&
         (even || lowP != lowS)) {
-        if (previousHoldsChord) SendNoteOn(midi, kBassChannel, lowP, 0);
-        SendNoteOn(midi, kBassChannel, lowS, TextToInt(engine.doc.bassVelocity));
+        if (previousHoldsChord) TickNoteOn(engine, kBassChannel, lowP, 0);
+        TickNoteOn(engine, kBassChannel, lowS, TextToInt(engine.doc.bassVelocity));
     }
     if (even && previousHoldsChord) {
         release(lowP);
@@ -53,7 +54,7 @@ void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
     }
     ReleaseStruckLowNotes(
         struck, [even](const StruckLowNote& entry) { return even || entry.oddSlot; }, release);
-    SendNoteOn(midi, kTrebleChannel, lowS, TextToInt(engine.doc.trebleVelocity));
+    TickNoteOn(engine, kTrebleChannel, lowS, TextToInt(engine.doc.trebleVelocity));
     AddStruckLowNote(struck, {lowS, !even}, release);
 }
 
@@ -69,6 +70,7 @@ void ArpeggioTick(Engine& engine) {
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
+    RecordTick(engine, true, s, k);
     ClickArpeggioStep(engine, k);
 
     // The slot stays marked from its step 0 to the next slot's step 0.
@@ -78,9 +80,8 @@ void ArpeggioTick(Engine& engine) {
             PlayLowNote(engine, s, p);
         } else {
             if (HoldsChord(engine.resolved[p]))
-                SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, p, k), 0);
-            SendNoteOn(engine.midi, kTrebleChannel, StepNote(engine, s, k),
-                       engine.pattern.velocity[k]);
+                TickNoteOn(engine, kTrebleChannel, StepNote(engine, p, k), 0);
+            TickNoteOn(engine, kTrebleChannel, StepNote(engine, s, k), engine.pattern.velocity[k]);
         }
         if (k == n - 1) state.previousSlot = s;
     }

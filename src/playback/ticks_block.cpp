@@ -4,6 +4,7 @@
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
+#include "playback/play_along.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -20,30 +21,30 @@ int SoundingCount(const ResolvedSlot& slot) {
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
     PlaybackCounters& state = engine.counters;
-    MidiOut& midi = engine.midi;
     const int s = state.slot;
     const int p = state.previousSlot;
     const ResolvedSlot& current = engine.resolved[s];
     const ResolvedSlot& previous = engine.resolved[p];
+    RecordTick(engine, false, s, 0);
     ClickBlockTick(engine, s);
 
     if (HoldsChord(current)) {
         const int bassVelocity = TextToInt(engine.doc.bassVelocity);
         const int trebleVelocity = TextToInt(engine.doc.trebleVelocity);
-        SendNoteOn(midi, kBassChannel, previous.bass, 0);
-        SendNoteOn(midi, kBassChannel, current.bass, bassVelocity);
+        TickNoteOn(engine, kBassChannel, previous.bass, 0);
+        TickNoteOn(engine, kBassChannel, current.bass, bassVelocity);
         // All four stored notes: a triad's fourth never sounded, and releasing it does no harm.
-        for (int k = 0; k < 4; ++k) SendNoteOn(midi, kTrebleChannel, previous.chord[k], 0);
+        for (int k = 0; k < 4; ++k) TickNoteOn(engine, kTrebleChannel, previous.chord[k], 0);
         for (int k = 0; k < SoundingCount(current); ++k) {
-            SendNoteOn(midi, kTrebleChannel, current.chord[k], trebleVelocity);
+            TickNoteOn(engine, kTrebleChannel, current.chord[k], trebleVelocity);
         }
         state.previousSlot = s;
     } else if (s % 2 == 0 && s >= 2) {
         // An empty first half starts its measure with a rest; an empty second half (or slot 0)
         // lets the last chord ring on.
-        SendNoteOn(midi, kBassChannel, previous.bass, 0);
+        TickNoteOn(engine, kBassChannel, previous.bass, 0);
         for (int k = 0; k < SoundingCount(previous); ++k) {
-            SendNoteOn(midi, kTrebleChannel, previous.chord[k], 0);
+            TickNoteOn(engine, kTrebleChannel, previous.chord[k], 0);
         }
     }
     PublishPlayhead(engine.playhead, s);

@@ -1,9 +1,12 @@
 // The window program. It takes no command line: Qt sees only the program's name.
 #include <QApplication>
 #include <csignal>
+#include <memory>
 
 #include "midi/midi_backends.h"
 #include "playback/engine.h"
+#include "playback/play_along.h"
+#include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
@@ -24,7 +27,10 @@ int main(int, char** argv) {
 
     ThreadTimer timer;
     Engine engine(timer);
-    OpenProgramMidiOutput(engine.midi);
+    const auto takes = std::make_unique<Takes>();
+    engine.takes = takes.get();
+    const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
+    OpenProgramMidiOutput(engine.midi, &playAlong);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());

@@ -10,6 +10,7 @@
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/main_window.h"
+#include "shell/take_menu.h"
 #include "shell/theme_drop.h"
 
 // Window thread.
@@ -56,12 +57,18 @@ void MainWindow::OpenUnsavedCommand() {
 
 // Window thread.
 std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
-    return {
+    std::vector<ContextMenuItem> items = {
         {"メトロノーム", true, true, MetronomeOn(engine_),
          [this](bool checked) { SetMetronome(engine_, checked); }},
         {"前回の編集を開く", HasUnsaved(unsaved_), false, false,
          [this](bool) { OpenUnsavedCommand(); }},
     };
+    for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {
+        std::function<void(bool)> chosen = std::move(item.chosen);
+        item.chosen = [this, chosen](bool checked) { RunAsCommand([&] { chosen(checked); }); };
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 // Window thread. Only a drop that would open is offered; others show the "no drop" cursor.

@@ -22,10 +22,12 @@
 #include "playback/engine.h"
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
+#include "playback/takes.h"
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
 #include "shell/sound_notice.h"
+#include "shell/take_menu.h"
 #include "shell/window_keys.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
@@ -89,12 +91,14 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     RefreshDisplay();
     baseline_ = TakeSnapshot(engine_);
     if (UnsavedFilesHere(unsaved_, &noStateFolder_)) noStateFolder_.clear();
-    InstallWindowKeys(this, {[this] { PlayOrStopKey(); }, [this] { DispatchCommand(kSaveButton); },
-                             [this] { DispatchCommand(kThemeCell); }, [this] { UndoCommand(); },
-                             [this] { RedoCommand(); },
-                             [this] {
-                                 if (!commandRunning_) close();
-                             }});
+    InstallWindowKeys(this,
+                      {[this] { PlayOrStopKey(); }, [this] { DispatchCommand(kSaveButton); },
+                       [this] { DispatchCommand(kThemeCell); }, [this] { UndoCommand(); },
+                       [this] { RedoCommand(); },
+                       [this] {
+                           if (!commandRunning_) close();
+                       },
+                       [this] { RunAsCommand([this] { ExportTakeCommand(engine_, this, 0); }); }});
     setAcceptDrops(true);
 
     // Without a frame from a window manager the client area is the whole size; FitFrame shrinks
@@ -123,6 +127,8 @@ void MainWindow::RunAsCommand(const std::function<void()>& body) {
     commandRunning_ = true;
     CopyCheckBox(engine_, ArpeggioChecked());
     body();
+    // Every edit a command made is kept with the running take.
+    if (engine_.takes != nullptr) NoteTakeSettings(*engine_.takes, TakeSettingsOf(engine_));
     playhead_->Update();
     commandRunning_ = false;
     if (closeRequested_) close();

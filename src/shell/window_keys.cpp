@@ -20,6 +20,7 @@ const KeyBinding kKeyBindings[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &WindowKeyActions::redo},
     {Qt::CTRL | Qt::Key_Y, &WindowKeyActions::redo},
     {Qt::CTRL | Qt::Key_Q, &WindowKeyActions::close},
+    {Qt::CTRL | Qt::Key_E, &WindowKeyActions::exportTake},
 };
 
 constexpr Qt::KeyboardModifiers kCountedModifiers =

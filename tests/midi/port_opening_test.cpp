@@ -75,6 +75,9 @@ TEST(PortOpening, AServerThatAnswersGetsItsPort) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer (see port_out_test.cpp)";
 #endif
+    // Each test runs in a process of its own: a client library writing to a server's closed
+    // socket must fail there, as in the program, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     if (AlsaSequencerAvailable()) GTEST_SKIP() << "the port would open on the ALSA sequencer";
     JackServer server;
     const std::string failure = server.Start("answers");

@@ -1,0 +1,129 @@
+#include "midi/jack_port_in.h"
+
+#include <jack/midiport.h>
+#include <time.h>
+
+#include <system_error>
+
+#include "midi/midi_out.h"
+
+namespace {
+
+constexpr const char* kInputPortName = "Sorvanta in";
+
+// Any thread.
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+JackInput::JackInput() {
+    sem_init(&wake_, 0, 0);
+}
+
+JackInput::~JackInput() {
+    Close();
+    sem_destroy(&wake_);
+}
+
+// The opening thread.
+bool JackInput::Open(jack_client_t* client, const PlayAlongSink& sink) {
+    client_ = client;
+    sink_ = sink;
+    port_ = jack_port_register(client, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (port_ == nullptr) return false;
+    jack_set_port_connect_callback(client, PortConnected, this);
+    jack_on_shutdown(client, ServerGone, this);
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    open_.store(true, std::memory_order_release);
+    return true;
+}
+
+// Window thread (or the opening thread).
+void JackInput::Close() {
+    open_.store(false, std::memory_order_release);
+    if (!thread_.joinable()) return;
+    stopping_.store(true, std::memory_order_release);
+    sem_post(&wake_);
+    thread_.join();
+}
+
+// JACK's notification threads. Any disconnection from the input may have taken a keyboard with
+// keys held down: what it holds is released (a key still held on another source sounds again at
+// its next strike).
+void JackInput::PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
+    auto& input = *static_cast<JackInput*>(self);
+    if (connect != 0 || input.port_ == nullptr) return;
+    if (jack_port_by_id(input.client_, a) == input.port_ ||
+        jack_port_by_id(input.client_, b) == input.port_)
+        input.RequestRelease();
+}
+
+void JackInput::ServerGone(void* self) {
+    static_cast<JackInput*>(self)->RequestRelease();
+}
+
+// Any thread.
+void JackInput::RequestRelease() {
+    releaseRequested_.store(true, std::memory_order_release);
+    sem_post(&wake_);
+}
+
+// The input thread.
+void JackInput::Run() {
+    while (!stopping_.load(std::memory_order_acquire)) {
+        while (sem_wait(&wake_) != 0) {
+        }
+        std::uint64_t read = read_.load(std::memory_order_relaxed);
+        const std::uint64_t written = written_.load(std::memory_order_acquire);
+        for (; read != written; ++read) {
+            const JackInputEvent& event = ring_[read % kRingSize];
+            PlayAlongDeliver(sink_, parser_, event.bytes, event.size, event.arrivalNs);
+        }
+        read_.store(read, std::memory_order_release);
+        if (releaseRequested_.exchange(false, std::memory_order_acq_rel) && sink_.out != nullptr)
+            MidiOutPlayAlongRelease(*sink_.out);
+    }
+}
+
+// JACK's process thread. Each event is timed at its frame on JACK's clock, moved onto
+// CLOCK_MONOTONIC; a SysEx (longer than any channel message) is passed on as its two ends only,
+// so it still ends the running status. What finds the ring full is dropped.
+void JackInputProcess(JackInput& input, jack_nframes_t frames) {
+    if (input.port_ == nullptr || !input.open_.load(std::memory_order_acquire)) return;
+    void* buffer = jack_port_get_buffer(input.port_, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    if (count == 0) return;
+    const std::int64_t jackToMonotonicNs =
+        MonotonicNs() - static_cast<std::int64_t>(jack_get_time()) * 1000;
+    const jack_nframes_t cycleStart = jack_last_frame_time(input.client_);
+    std::uint64_t written = input.written_.load(std::memory_order_relaxed);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+        if (written - input.read_.load(std::memory_order_acquire) >= JackInput::kRingSize) break;
+        JackInputEvent& slot = input.ring_[written % JackInput::kRingSize];
+        slot.arrivalNs =
+            static_cast<std::int64_t>(jack_frames_to_time(input.client_, cycleStart + event.time)) *
+                1000 +
+            jackToMonotonicNs;
+        if (event.size <= 3) {
+            for (std::size_t k = 0; k < event.size; ++k) slot.bytes[k] = event.buffer[k];
+            slot.size = static_cast<std::uint8_t>(event.size);
+        } else {
+            slot.bytes[0] = 0xF0;
+            slot.bytes[1] = 0xF7;
+            slot.size = 2;
+        }
+        ++written;
+    }
+    input.written_.store(written, std::memory_order_release);
+    sem_post(&input.wake_);
+}

@@ -1,0 +1,64 @@
+// The input port "Sorvanta in" on the JACK client that holds the output port: JACK's process
+// thread only copies each event with its time into a ring, and a thread of the input's own plays
+// it (the output service takes a lock, which the process thread must never wait for).
+#pragma once
+
+#include <jack/jack.h>
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "midi/midi_in_parse.h"
+#include "midi/play_along_in.h"
+
+struct JackInputEvent {
+    std::int64_t arrivalNs = 0;  // CLOCK_MONOTONIC
+    std::uint8_t bytes[3] = {};
+    std::uint8_t size = 0;
+};
+
+class JackInput {
+  public:
+    JackInput();
+    ~JackInput();
+    JackInput(const JackInput&) = delete;
+    JackInput& operator=(const JackInput&) = delete;
+
+    // The opening thread, before the client is activated. Registers the port and starts the
+    // input thread; false when either cannot be had.
+    bool Open(jack_client_t* client, const PlayAlongSink& sink);
+    // Window thread (or the opening thread). Stops the input thread; the port stays registered
+    // until the client closes, and what arrives after is dropped. Safe to call again.
+    void Close();
+
+    // JACK's process thread, every cycle. Never waits, never allocates.
+    friend void JackInputProcess(JackInput& input, jack_nframes_t frames);
+
+  private:
+    static constexpr std::size_t kRingSize = 4096;  // a flood of a second fits in a few cycles
+
+    // The input thread.
+    void Run();
+    // JACK's notification threads.
+    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
+    static void ServerGone(void* self);
+    void RequestRelease();
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    PlayAlongSink sink_;
+    MidiInParser parser_;  // the input thread's
+    sem_t wake_;
+    std::thread thread_;
+    std::atomic<bool> open_{false};  // events are taken and played
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> releaseRequested_{false};  // a source went away
+    std::array<JackInputEvent, kRingSize> ring_{};
+    std::atomic<std::uint64_t> written_{0};  // by the process thread
+    std::atomic<std::uint64_t> read_{0};     // by the input thread
+};
+
+void JackInputProcess(JackInput& input, jack_nframes_t frames);

@@ -1,0 +1,14 @@
+#include "midi/play_along_in.h"
+
+#include "midi/midi_out.h"
+
+// MIDI input thread.
+void PlayAlongDeliver(const PlayAlongSink& sink, MidiInParser& parser, const std::uint8_t* bytes,
+                      std::size_t size, std::int64_t arrivalNs) {
+    for (std::size_t i = 0; i < size; ++i) {
+        InputMessage message;
+        if (!MidiInFeed(parser, bytes[i], message)) continue;
+        if (sink.out != nullptr) MidiOutPlayAlong(*sink.out, message, arrivalNs);
+        if (sink.record != nullptr) sink.record(sink.context, arrivalNs, message);
+    }
+}

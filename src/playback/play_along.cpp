@@ -1,0 +1,37 @@
+#include "playback/play_along.h"
+
+#include "midi/midi_out.h"
+#include "playback/engine.h"
+#include "playback/takes.h"
+
+namespace {
+
+// MIDI input thread.
+void RecordInput(void* context, std::int64_t arrivalNs, const InputMessage& message) {
+    Takes* takes = static_cast<Engine*>(context)->takes;
+    if (takes != nullptr) RecordTakeInput(*takes, arrivalNs, message);
+}
+
+}  // namespace
+
+// Window thread.
+PlayAlongSink EnginePlayAlongSink(Engine& engine) {
+    return {&engine.midi, RecordInput, &engine};
+}
+
+// Timer thread.
+void TickNoteOn(Engine& engine, int channel, int note, int velocity) {
+    const std::uint32_t message = ShortMessage(0x90 + ((channel - 1) & 0x0F), note, velocity);
+    MidiOutShortMsg(engine.midi, message);
+    if (engine.takes == nullptr) return;
+    RecordTakeChord(*engine.takes, TickDueNs(), static_cast<std::uint8_t>(message & 0xFF),
+                    static_cast<std::uint8_t>((message >> 8) & 0xFF),
+                    static_cast<std::uint8_t>((message >> 16) & 0xFF));
+}
+
+// Timer thread.
+void RecordTick(Engine& engine, bool arpeggio, int slot, int step) {
+    if (engine.takes == nullptr) return;
+    RecordTakeTick(*engine.takes, TickDueNs(), engine.playback.periodMs,
+                   TextToInt(engine.doc.meter), arpeggio, slot, step);
+}

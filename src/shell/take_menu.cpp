@@ -1,0 +1,94 @@
+#include "shell/take_menu.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <string>
+
+#include "playback/engine.h"
+#include "playback/take_export.h"
+#include "playback/takes.h"
+
+namespace {
+
+// Window thread. The texts of the earlier takes' items: the menu keeps pointers to them while it
+// runs, until the next menu is built.
+std::vector<std::string>& ItemTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+// Window thread. The folder the take dialog was last in, for this run.
+QString& LastExportFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Window thread.
+std::string ItemText(const TakeSummary& take) {
+    const QString start =
+        QDateTime::fromSecsSinceEpoch(take.beginWallSeconds).toString(QStringLiteral("HH:mm:ss"));
+    const std::int64_t seconds = take.lengthMs / 1000;
+    return QStringLiteral("%1 (%2:%3)")
+        .arg(start)
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+}  // namespace
+
+// Window thread.
+std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
+    std::vector<ContextMenuItem> items;
+    if (engine.takes == nullptr) return items;
+    const std::vector<TakeSummary> takes = ListTakes(*engine.takes, MonotonicNowNs());
+    items.push_back({"演奏を書き出す…", !takes.empty(), false, false,
+                     [&engine, owner](bool) { ExportTakeCommand(engine, owner, 0); }});
+    std::vector<std::string>& texts = ItemTexts();
+    texts.clear();
+    texts.reserve(takes.size());  // the items point into it
+    for (std::size_t i = 1; i < takes.size(); ++i) {
+        texts.push_back(ItemText(takes[i]));
+        const int index = static_cast<int>(i);
+        items.push_back({texts.back().c_str(), true, false, false, [&engine, owner, index](bool) {
+                             ExportTakeCommand(engine, owner, index);
+                         }});
+    }
+    return items;
+}
+
+// Window thread.
+void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
+    if (engine.takes == nullptr) return;
+    const QString caption = QStringLiteral("演奏を書き出す");
+    if (ListTakes(*engine.takes, MonotonicNowNs()).size() <= static_cast<std::size_t>(index)) {
+        QMessageBox::information(owner, caption, QStringLiteral("書き出す演奏がありません。"));
+        return;
+    }
+    QFileDialog dialog(owner, caption, LastExportFolder());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("*.mid"));
+    dialog.setDefaultSuffix(QStringLiteral("mid"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    LastExportFolder() = dialog.directory().absolutePath();
+    std::string error;
+    switch (ExportTake(*engine.takes, index, MonotonicNowNs(),
+                       QFile::encodeName(path).toStdString(), error)) {
+        case TakeExportResult::Written:
+            break;
+        case TakeExportResult::NoTake:
+            QMessageBox::information(owner, caption, QStringLiteral("書き出す演奏がありません。"));
+            break;
+        case TakeExportResult::NoNotes:
+            QMessageBox::information(owner, caption,
+                                     QStringLiteral("この演奏では何も弾かれていません。"));
+            break;
+        case TakeExportResult::WriteFailed:
+            QMessageBox::warning(owner, caption, QString::fromStdString(error));
+            break;
+    }
+}

@@ -1,0 +1,17 @@
+// The takes in the window: the right-click menu's items to export them, and the export itself
+// with a save dialog of its own (its folder is remembered apart from the theme's).
+#pragma once
+
+#include <vector>
+
+#include "shell/context_menu.h"
+
+struct Engine;
+class QWidget;
+
+// Window thread. "演奏を書き出す…" for the last take (the one still running while playing), then
+// one item per earlier take by its start time and length. No items without takes.
+std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner);
+// Window thread. Asks for a .mid name and writes take `index` (0: the last) there; a take with
+// no played note writes nothing and says so.
+void ExportTakeCommand(Engine& engine, QWidget* owner, int index);

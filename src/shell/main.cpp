@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <csignal>
 
+#include "audio/sample_clock.h"
 #include "midi/midi_backends.h"
 #include "playback/engine.h"
 #include "playback/thread_timer.h"
@@ -22,9 +23,12 @@ int main(int, char** argv) {
     InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
-    ThreadTimer timer;
+    // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
+    // behind in a stuck sound server may still write it while the process ends.
+    static SampleClock sampleClock;
+    ThreadTimer timer(&sampleClock);
     Engine engine(timer);
-    OpenProgramMidiOutput(engine.midi);
+    OpenProgramMidiOutput(engine.midi, &sampleClock);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());

@@ -3,7 +3,8 @@
 //   bench-audio_timing play THEME SECONDS
 //       Plays THEME in arpeggio mode for SECONDS on the real timer through the live synthesizer
 //       (whatever audio output it finds: run it against a PulseAudio null sink and record the
-//       sink's monitor, see bench/audio_timing.sh).
+//       sink's monitor, see bench/audio_timing.sh). The ticks follow the synthesizer's sample
+//       clock, as in the program; with SORVANTA_BENCH_MONOTONIC=1 they keep CLOCK_MONOTONIC.
 //   bench-audio_timing align THEME RECORDING.raw
 //       Renders THEME as the WAV export does and aligns each arpeggio step of the recording (raw
 //       44.1 kHz stereo s16le) with it: the step's offset is the lag of best correlation within
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "audio/audio_path.h"
+#include "audio/sample_clock.h"
 #include "export/virtual_playback.h"
 #include "export/wav_export.h"
 #include "midi/midi_out.h"
@@ -43,18 +45,26 @@ namespace {
 constexpr int kRate = 44100;
 
 int Play(const std::string& theme, double seconds) {
-    ThreadTimer timer;
+    static SampleClock sampleClock;
+    const bool monotonic = std::getenv("SORVANTA_BENCH_MONOTONIC") != nullptr;
+    ThreadTimer timer(monotonic ? nullptr : &sampleClock);
     Engine engine(timer);
     if (!ReadThemeFile(theme, engine.doc)) {
         std::fprintf(stderr, "cannot read %s\n", theme.c_str());
         return 1;
     }
     std::vector<std::unique_ptr<MidiBackend>> backends;
-    backends.push_back(MakeSynthBackend());
+    backends.push_back(MakeSynthBackend(nullptr, &sampleClock));
     MidiOutOpen(engine.midi, std::move(backends));
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the SoundFont loads
     StartPlayback(engine, true);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    SampleClockView view;
+    const double ppm =
+        ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / kRate - 1) * 1e6 : 0;
+    std::printf(
+        "the synthesizer's loop: sample clock %+.0f ppm from CLOCK_MONOTONIC; ticks on %s\n", ppm,
+        monotonic ? "CLOCK_MONOTONIC" : "the sample clock");
     StopPlayback(engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     MidiOutReset(engine.midi);

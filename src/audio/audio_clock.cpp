@@ -19,6 +19,7 @@ void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
     clock.b = std::numbers::sqrt2 * omega;
     clock.c = omega * omega;
     clock.locked = true;
+    ++clock.locks;
 }
 
 }  // namespace

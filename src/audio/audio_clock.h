@@ -11,6 +11,7 @@ struct AudioClock {
     double sampleRate = 44100;
     double bandwidthHz = 0.1;  // low: the callbacks jitter far more than the sample clock drifts
     bool locked = false;
+    std::uint32_t locks = 0;  // how many times the loop started afresh
     int periodFrames = 0;
     std::int64_t frame = 0;  // the first frame of the current period
     double t0 = 0;           // filtered time of `frame`, ns

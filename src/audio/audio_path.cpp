@@ -19,18 +19,21 @@ void ApplyDue(AudioPath& path, std::int64_t blockEnd) {
 
 }  // namespace
 
-void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs) {
+void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs,
+                   SampleClock* published) {
     path.clock = AudioClock{};
     path.clock.sampleRate = sampleRate;
     LimiterInit(path.limiter, sampleRate);
     path.sink = sink;
     path.latencyNs = latencyNs;
     path.lostSeen = path.queue.lostReleases.load();
+    path.published = published;
 }
 
 void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right) {
     if (frames <= 0) return;
     ClockCallback(path.clock, nowNs, frames);
+    if (path.published) PublishSampleClock(*path.published, path.clock, path.latencyNs);
     for (int done = 0; done < frames; done += kBlockFrames) {
         const int n = std::min(kBlockFrames, frames - done);
         ApplyDue(path, path.clock.frame + done + n);

@@ -10,6 +10,7 @@
 #include "audio/audio_clock.h"
 #include "audio/limiter.h"
 #include "audio/message_queue.h"
+#include "audio/sample_clock.h"
 #include "audio/timed_message.h"
 
 // The synthesizer's own rendering engine drives voices in blocks of this size; a message applied
@@ -31,10 +32,12 @@ struct AudioPath {
     SynthSink sink;
     std::int64_t latencyNs = 0;  // from a message's due time to the frame it is applied at
     std::uint32_t lostSeen = 0;
+    SampleClock* published = nullptr;  // where each callback publishes the clock, if anywhere
 };
 
-// Any thread, before the first callback.
-void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs);
+// Any thread, before the first callback. `published`, when given, must outlive the callbacks.
+void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs,
+                   SampleClock* published = nullptr);
 // Audio thread. One callback: `frames` frames of silence-initialised stereo in `left`/`right`
 // come back rendered and limited. `nowNs` is CLOCK_MONOTONIC at the callback's start.
 void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right);

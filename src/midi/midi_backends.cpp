@@ -10,10 +10,10 @@
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 
-void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input) {
+void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input, SampleClock* clock) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     SoundProblem missing = SoundProblem::None;
-    if (auto synth = MakeSynthBackend(&missing)) backends.push_back(std::move(synth));
+    if (auto synth = MakeSynthBackend(&missing, clock)) backends.push_back(std::move(synth));
     if (auto port = OpenPortInBackground(kPortOpeningDeadline, input))
         backends.push_back(std::move(port));
     MidiOutOpen(out, std::move(backends));

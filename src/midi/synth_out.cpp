@@ -58,6 +58,7 @@ struct SynthCore {
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     AudioPath path;  // the audio thread's; its queue's producer is whoever holds the service lock
+    SampleClock* clock = nullptr;  // set before the loader starts; published by the audio thread
     ResidentPrograms resident{};
 
     std::atomic<bool> ready{false};
@@ -109,6 +110,7 @@ fluid_audio_driver_t* OpenAudioDriver(SynthCore& core) {
 // Loader thread. Stops the audio before the synthesizer goes.
 void Teardown(SynthCore& core) {
     if (core.driver) delete_fluid_audio_driver(core.driver);
+    if (core.clock) UnpublishSampleClock(*core.clock);  // no sample clock any more to follow
     if (core.synth) delete_fluid_synth(core.synth);
     if (core.settings) delete_fluid_settings(core.settings);
     core.driver = nullptr;
@@ -144,7 +146,7 @@ void Load(SynthCore& core, const std::string& font) {
     }
     InitResidentPrograms(core.synth, core.resident);
     AudioPathInit(core.path, SynthSink{ApplyMessage, RenderBlock, &core}, kSynthSampleRate,
-                  kSynthLatencyNs);
+                  kSynthLatencyNs, core.clock);
     core.driver = OpenAudioDriver(core);
     if (core.driver == nullptr) {
         GiveUp(core, SoundProblem::NoAudioOutput,
@@ -213,8 +215,9 @@ void RunWatch(std::shared_ptr<SynthCore> core) {
 class SynthBackend final : public MidiBackend {
   public:
     // Window thread. Returns at once; the loader thread does the slow part.
-    explicit SynthBackend(std::string font) : core_(std::make_shared<SynthCore>()) {
+    SynthBackend(std::string font, SampleClock* clock) : core_(std::make_shared<SynthCore>()) {
         for (int& program : core_->pendingPrograms) program = kNoProgram;
+        core_->clock = clock;
         loader_ = std::thread(RunLoader, core_, std::move(font));
         watch_ = std::thread(RunWatch, core_);
     }
@@ -291,7 +294,7 @@ bool SynthLoaderStuck() {
     return g_loaderStuck.load();
 }
 
-std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem) {
+std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem, SampleClock* clock) {
     std::string font = FindGeneralMidiSoundFont();
     if (font.empty()) {
         if (problem) *problem = SoundProblem::NoSoundFont;
@@ -302,7 +305,7 @@ std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem) {
         return nullptr;
     }
     try {
-        return std::make_unique<SynthBackend>(std::move(font));
+        return std::make_unique<SynthBackend>(std::move(font), clock);
     } catch (const std::system_error&) {
         if (problem) *problem = SoundProblem::NoSynthesizer;
         std::fputs("Sorvanta: no thread for the built-in synthesizer, so it is silent.\n", stderr);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sample_clock.h"
 #include "audio/timed_message.h"
 #include "midi/midi_out.h"
 
@@ -18,7 +19,11 @@ std::string FindGeneralMidiSoundFont();
 // latency, through the master limiter. A sound server that has not answered within 2 s counts
 // as absent (one stderr line); closing waits at most a second for a loader stuck in one.
 // Null when it cannot even start (no SoundFont, no thread), with `problem` set to why.
-std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem = nullptr);
+// `clock`, when given, gets the sample clock's mapping to CLOCK_MONOTONIC while the audio runs
+// (none again once it is closed); it must outlive the process's audio, so give it static
+// storage.
+std::unique_ptr<MidiBackend> MakeSynthBackend(SoundProblem* problem = nullptr,
+                                              SampleClock* clock = nullptr);
 // Any thread. True once a closed synthesizer left its loader thread behind, stuck in a sound
 // server: the process should then end with _exit, since static destructors may wait on it.
 bool SynthLoaderStuck();

@@ -6,6 +6,7 @@
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/playback_lock.h"
+#include "playback/tick_deadlines.h"
 #include "playback/timer_thread.h"
 
 namespace {
@@ -123,8 +124,10 @@ void ClickBlockTick(Engine& engine, int slot) {
     const int beats = engine.pattern.beats;
     if (!engine.metronome.on || beats < 1) return;
     const std::int64_t tickNs = TickNs();
-    // The period changes only while no timer runs (killed first, armed after).
-    const std::int64_t periodNs = static_cast<std::int64_t>(engine.playback.periodMs) * kNsPerMs;
+    // The period changes only while no timer runs (killed first, armed after); the timer spaces
+    // its ticks by the scaled period, and the beats between them divide that.
+    const std::int64_t periodNs = ScaledPeriodNs(
+        static_cast<std::int64_t>(engine.playback.periodMs) * kNsPerMs, engine.timer.PeriodScale());
     const int half = slot % 2;
     for (int j = 0; j < beats; ++j) {
         const int at = 2 * j - half * beats;  // in units of periodNs / beats from this tick

@@ -15,6 +15,7 @@
 
 #include "playback/one_shot_thread.h"
 #include "playback/playback_types.h"
+#include "playback/tick_deadlines.h"
 #include "playback/timer_thread.h"
 
 namespace {
@@ -40,7 +41,8 @@ void InstallWakeHandler() {
 // One armed timer and its thread.
 struct ArmedTimer {
     std::int64_t periodNs = 0;
-    std::int64_t startNs = 0;  // when it was armed: tick k is due at startNs + k * periodNs
+    std::int64_t startNs = 0;            // when it was armed: tick 1 is due one period later
+    const SampleClock* clock = nullptr;  // the sample clock the deadlines follow, if any
     TickFunction tick = nullptr;
     void* context = nullptr;
 
@@ -56,7 +58,8 @@ struct ArmedTimer {
 }  // namespace
 
 struct ThreadTimer::Impl {
-    std::mutex mutex;  // guards the table, never held while a thread is stopped
+    const SampleClock* clock = nullptr;  // fixed from construction
+    std::mutex mutex;                    // guards the table, never held while a thread is stopped
     std::map<unsigned, std::unique_ptr<ArmedTimer>> armed;
     unsigned nextId = 1;
     // One-shot id i + 1. An arming reads its entry without the mutex (it may come from a tick),
@@ -78,11 +81,9 @@ void RunTimer(ArmedTimer& timer) {
     sigaddset(&wake, kWakeSignal);
     pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);  // whatever the arming thread had blocked
 
-    std::int64_t startNs = timer.startNs;
-    std::int64_t k = 1;
+    TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs, timer.clock);
     for (;;) {
-        const std::int64_t dueNs = startNs + k * timer.periodNs;
-        const timespec due = TimerTimespec(dueNs);
+        const timespec due = TimerTimespec(schedule.dueNs);
         timer.sleeping.store(true);
         if (timer.stop.load()) break;
         const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
@@ -90,14 +91,8 @@ void RunTimer(ArmedTimer& timer) {
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
         const std::int64_t nowNs = TimerNowNs();
-        timer.tick(timer.context, dueNs);
-        if (nowNs - dueNs > timer.periodNs) {
-            // A whole period behind (a stalled machine): carry on from now, no burst of ticks.
-            startNs = nowNs;
-            k = 1;
-        } else {
-            ++k;
-        }
+        timer.tick(timer.context, schedule.dueNs);
+        AdvanceTickSchedule(schedule, nowNs, timer.clock);
     }
 
     std::lock_guard lock(timer.exitMutex);
@@ -121,7 +116,8 @@ void StopTimer(ArmedTimer& timer) {
 
 }  // namespace
 
-ThreadTimer::ThreadTimer() : impl_(std::make_unique<Impl>()) {
+ThreadTimer::ThreadTimer(const SampleClock* clock) : impl_(std::make_unique<Impl>()) {
+    impl_->clock = clock;
     InstallWakeHandler();
 }
 
@@ -142,6 +138,7 @@ unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* contex
     timer->periodNs = static_cast<std::int64_t>(periodMs) * kNsPerMs;
     timer->tick = tick;
     timer->context = context;
+    timer->clock = impl_->clock;
     timer->startNs = TimerNowNs();
 
     std::lock_guard lock(impl_->mutex);
@@ -193,4 +190,8 @@ void ThreadTimer::DestroyOneShot(unsigned id) {
     if (id == kNoTimer || id > Impl::kMaxOneShots) return;
     std::unique_ptr<OneShotThread> timer(impl_->oneShots[id - 1].exchange(nullptr));
     if (timer) StopOneShotThread(*timer);
+}
+
+double ThreadTimer::PeriodScale() const {
+    return ::PeriodScale(impl_->clock);
 }

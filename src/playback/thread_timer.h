@@ -1,6 +1,8 @@
 // The real timer: its own thread, absolute deadlines on the monotonic clock (clock_nanosleep with
 // TIMER_ABSTIME), so no drift accumulates; a tick more than a whole period late restarts the
-// schedule from now instead of firing a burst. The thread asks for SCHED_FIFO and 1 ns timer
+// schedule from now instead of firing a burst. Given the synthesizer's sample clock, it places
+// the deadlines on that clock's frames (playback/tick_deadlines.h); without one, or until it is
+// locked, on CLOCK_MONOTONIC. The thread asks for SCHED_FIFO and 1 ns timer
 // slack, and runs on silently where either is refused. Each one-shot has a thread of its own too
 // (playback/one_shot_thread.h).
 #pragma once
@@ -8,17 +10,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/sample_clock.h"
 #include "playback/timer.h"
 
 class ThreadTimer final : public TimerService {
   public:
-    ThreadTimer();
+    // Window thread. `clock`, when given, must outlive the timer.
+    explicit ThreadTimer(const SampleClock* clock = nullptr);
     ~ThreadTimer() override;  // kills a timer still armed and ends every one-shot
     unsigned TimeSetEvent(int periodMs, TickFunction tick, void* context) override;
     void TimeKillEvent(unsigned id) override;
     unsigned CreateOneShot(TickFunction fire, void* context) override;
     void ArmOneShot(unsigned id, std::int64_t dueNs) override;
     void DestroyOneShot(unsigned id) override;
+    double PeriodScale() const override;
 
     struct Impl;
 

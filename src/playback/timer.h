@@ -30,4 +30,10 @@ class TimerService {
     // Window thread, never with the playback lock held, and with no ArmOneShot of it running or to
     // come. Returns only when no fire of it runs and none will start. kNoTimer is harmless.
     virtual void DestroyOneShot(unsigned id) = 0;
+
+    // Any thread: neither waits nor allocates. How many CLOCK_MONOTONIC nanoseconds the periodic
+    // timer's deadlines now lie apart per nanosecond of its period (see playback/tick_deadlines.h),
+    // so that a time between two ticks can be placed on the same clock as the ticks; 1 for a
+    // timer that keeps its own clock.
+    virtual double PeriodScale() const { return 1; }
 };

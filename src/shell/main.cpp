@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "audio/sample_clock.h"
 #include "midi/midi_backends.h"
 #include "playback/engine.h"
 #include "playback/play_along.h"
@@ -25,12 +26,15 @@ int main(int, char** argv) {
     InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
-    ThreadTimer timer;
+    // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
+    // behind in a stuck sound server may still write it while the process ends.
+    static SampleClock sampleClock;
+    ThreadTimer timer(&sampleClock);
     Engine engine(timer);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
-    OpenProgramMidiOutput(engine.midi, &playAlong);
+    OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());

@@ -183,6 +183,44 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
     EXPECT_LT(moved, sent / 20) << moved << " of " << sent << " moved by a block";
 }
 
+// The path publishes its clock for the playback timer: on a sample clock 440 ppm fast, the rate
+// it gives is that clock's, and a message due at the time the mapping gives for frame F (half a
+// frame in, as the timer aims) is applied in the block that holds F, seconds later and with the
+// latency between: the timer and the path agree on every frame.
+TEST(AudioPath, APublishedFrameIsTheFrameAMessageDueThenIsAppliedAt) {
+    const double hz = kRate * (1 + 440e-6);
+    RecordingSink sink;
+    auto path = std::make_unique<AudioPath>();
+    SampleClock published;
+    AudioPathInit(*path, {Apply, Render, &sink}, kRate, kLatencyNs, &published);
+    float left[kPeriod] = {};
+    float right[kPeriod] = {};
+    std::int64_t callbacks = 0;
+    auto callback = [&] {
+        const double on = kStartNs + static_cast<double>(callbacks) * kPeriod * 1e9 / hz;
+        AudioPathCallback(*path, std::llround(on), kPeriod, left, right);
+        ++callbacks;
+    };
+    SampleClockView view;
+    EXPECT_FALSE(ReadSampleClock(published, view));  // nothing before the first callback
+    for (int i = 0; i < 6000; ++i) callback();       // a minute: the loop has settled
+    ASSERT_TRUE(ReadSampleClock(published, view));
+    EXPECT_NEAR(1e9 / view.nsPerFrame, hz, hz * 5e-6);
+    EXPECT_EQ(view.nominalHz, kRate);
+
+    const std::int64_t targets[] = {3000, 11025, 22050 + 63, 44100 + 64, 88200 + 1};
+    for (const std::int64_t ahead : targets) {
+        const double frame = view.frame + static_cast<double>(ahead);
+        const double due = view.timeNs + (frame + 0.5 - view.frame) * view.nsPerFrame;
+        ASSERT_TRUE(QueuePush(path->queue, NoteOn(std::llround(due), 60)));
+    }
+    while (sink.applied.size() < std::size(targets)) callback();
+    for (std::size_t i = 0; i < std::size(targets); ++i) {
+        const auto frame = static_cast<std::int64_t>(view.frame) + targets[i];
+        EXPECT_EQ(sink.applied[i].frame, frame / kBlockFrames * kBlockFrames) << targets[i];
+    }
+}
+
 // A full queue drops new strikes and counts them, but still takes releases and resets; should
 // even those find no slot, the path silences everything once it has caught up.
 TEST(AudioPath, AFullQueueDropsStrikesButNeverAReleaseUnnoticed) {
@@ -207,9 +245,11 @@ TEST(AudioPath, AFullQueueDropsStrikesButNeverAReleaseUnnoticed) {
     EXPECT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60)));               // room again
 }
 
-// Neither sending nor the callbacks allocate.
+// Neither sending nor the callbacks allocate, publishing the clock included.
 TEST(AudioPath, NeitherTheQueueNorTheCallbackAllocates) {
     Rig rig;
+    SampleClock published;
+    rig.path->published = &published;
     const long before = g_allocations.load();
     for (int i = 0; i < 500; ++i) {
         QueuePush(rig.path->queue, NoteOn(rig.NowNs(), 60 + i % 12));

@@ -19,15 +19,17 @@ std::atomic<long> g_allocations{0};
 }  // namespace
 
 // Counts every allocation of the test program, so that a test can show the audio path makes none.
-void* operator new(std::size_t size) {
+// Not inlined: GCC 12 would otherwise see malloc's block reach free through a delete expression
+// and call it mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 

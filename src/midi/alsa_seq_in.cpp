@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/monotonic_clock.h"
 #include "midi/midi_out.h"
 #include "midi/seq_connect.h"
 
@@ -29,13 +30,6 @@ namespace {
 
 constexpr const char* kInputName = "Sorvanta in";
 constexpr long kDecodeBytes = 256;
-
-// Any thread.
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // The opening thread or the input thread.
 SeqPortInfo PortInfo(const snd_seq_port_info_t* info, const char* clientName) {
@@ -98,7 +92,7 @@ void Handle(AlsaInput& input, const snd_seq_event_t* event) {
     const long size = snd_midi_event_decode(input.decoder, bytes, kDecodeBytes, event);
     if (size <= 0) return;
     PlayAlongDeliver(input.sink, input.parser, bytes, static_cast<std::size_t>(size),
-                     MonotonicNs());
+                     MonotonicNowNs());
 }
 
 // The input thread. Waits on the sequencer and the stop signal; never on the output's lock

@@ -5,18 +5,12 @@
 
 #include <system_error>
 
+#include "audio/monotonic_clock.h"
 #include "midi/midi_out.h"
 
 namespace {
 
 constexpr const char* kInputPortName = "Sorvanta in";
-
-// Any thread.
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ void JackInputProcess(JackInput& input, jack_nframes_t frames) {
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     if (count == 0) return;
     const std::int64_t jackToMonotonicNs =
-        MonotonicNs() - static_cast<std::int64_t>(jack_get_time()) * 1000;
+        MonotonicNowNs() - static_cast<std::int64_t>(jack_get_time()) * 1000;
     const jack_nframes_t cycleStart = jack_last_frame_time(input.client_);
     std::uint64_t written = input.written_.load(std::memory_order_relaxed);
     for (jack_nframes_t i = 0; i < count; ++i) {

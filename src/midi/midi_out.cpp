@@ -4,17 +4,12 @@
 
 #include <algorithm>
 
+#include "audio/monotonic_clock.h"
+
 namespace {
 
 // The due time of the messages the current thread sends; 0 outside a tick.
 thread_local std::int64_t t_tickDueNs = 0;
-
-// Any thread.
-std::int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kProgramChange = 0xC0;
@@ -52,7 +47,7 @@ void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t ve
 
 // Any thread, service lock held. Releases every tracked note, as many times as it was struck.
 void ReleaseTracked(MidiOut& out) {
-    const std::int64_t nowNs = NowNs();
+    const std::int64_t nowNs = MonotonicNowNs();
     for (int channel = 0; channel < 16; ++channel) {
         for (int note = 0; note < 128; ++note) {
             std::uint16_t& count = out.sounding[channel][note];
@@ -68,7 +63,7 @@ void ReleaseTracked(MidiOut& out) {
 void ReleasePlayAlong(MidiOut& out) {
     InputMessage releases[kMaxHeldReleases];
     const int n = HeldKeysReleases(out.playAlongHeld, releases);
-    const std::int64_t nowNs = NowNs();
+    const std::int64_t nowNs = MonotonicNowNs();
     for (int i = 0; i < n; ++i)
         SendToBackends(out, releases[i].status, releases[i].data1, releases[i].data2, nowNs);
 }
@@ -156,7 +151,7 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     std::lock_guard lock(out.mutex);
     if (!out.open) return;
     if (kind == kNoteOn) Track(out, status, data1, data2);
-    SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : NowNs());
+    SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : MonotonicNowNs());
 }
 
 void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs) {
@@ -165,7 +160,7 @@ void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t du
     HeldKeysApply(out.playAlongHeld, message);
     if ((message.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
     SendToBackends(out, message.status, message.data1 & 0x7F, message.data2 & 0x7F,
-                   dueNs != 0 ? dueNs : NowNs());
+                   dueNs != 0 ? dueNs : MonotonicNowNs());
 }
 
 void MidiOutPlayAlongProgram(MidiOut& out, int program) {
@@ -173,7 +168,7 @@ void MidiOutPlayAlongProgram(MidiOut& out, int program) {
     if (!out.open || out.playAlongProgramChosen) return;
     const auto status = static_cast<std::uint8_t>(kProgramChange | kInputChannel);
     const auto wire = static_cast<std::uint8_t>(Clamp7(program));
-    const std::int64_t nowNs = NowNs();
+    const std::int64_t nowNs = MonotonicNowNs();
     for (const auto& backend : out.backends) {
         if (backend->SoundsPlayAlongProgram()) backend->SendAt(status, wire, 0, nowNs);
     }

@@ -2,18 +2,13 @@
 
 #include <ctime>
 
+#include "audio/monotonic_clock.h"
+
 namespace {
 
 // Room for hours of playback at the busiest tick, so that recording does not allocate while
 // the ticks run.
 constexpr std::size_t kReservedMessages = 1 << 18;
-
-// Any thread.
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 class RecordingBackend final : public MidiBackend {
   public:
@@ -40,7 +35,7 @@ class RecordingBackend final : public MidiBackend {
   private:
     // Any thread (under the service lock). A due time of 0 is the time it was sent.
     void Append(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t dueNs) {
-        const std::int64_t timeNs = MonotonicNs();
+        const std::int64_t timeNs = MonotonicNowNs();
         std::lock_guard lock(recording_.mutex);
         recording_.messages.push_back(
             RecordedMessage{timeNs, dueNs != 0 ? dueNs : timeNs, status, data1, data2});

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "audio/audio_path.h"
+#include "audio/monotonic_clock.h"
 #include "midi/synth_out_devices.h"
 #include "midi/synth_out_resident.h"
 #include "midi/synth_out_settings.h"
@@ -40,13 +41,6 @@ constexpr auto kComeUpDeadline = std::chrono::seconds(2);
 constexpr auto kCloseDeadline = std::chrono::milliseconds(1000);
 
 std::atomic<bool> g_loaderStuck{false};
-
-// Any thread.
-std::int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 enum class LoadState { Loading, Ready, Absent };
 
@@ -87,7 +81,7 @@ void RenderBlock(void* core, int frames, float* left, float* right) {
 int AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
     auto& core = *static_cast<SynthCore*>(data);
     if (nout < 2) return FLUID_OK;
-    AudioPathCallback(core.path, NowNs(), len, out[0], out[1]);
+    AudioPathCallback(core.path, MonotonicNowNs(), len, out[0], out[1]);
     return FLUID_OK;
 }
 
@@ -244,7 +238,7 @@ class SynthBackend final : public MidiBackend {
 
     // Any thread (under the service lock).
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
-        SendAt(status, data1, data2, NowNs());
+        SendAt(status, data1, data2, MonotonicNowNs());
     }
 
     // Any thread (under the service lock). Until the SoundFont is in, the latest program of each
@@ -272,7 +266,7 @@ class SynthBackend final : public MidiBackend {
 
     void SilenceAll() override {
         if (!core_->ready.load(std::memory_order_acquire)) return;
-        QueuePush(core_->path.queue, TimedMessage{NowNs(), MessageKind::Reset});
+        QueuePush(core_->path.queue, TimedMessage{MonotonicNowNs(), MessageKind::Reset});
     }
 
   private:

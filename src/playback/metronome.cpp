@@ -76,7 +76,7 @@ void Beat(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, bool first)
 // Timer thread. The time of the tick running on this thread.
 std::int64_t TickNs() {
     const std::int64_t due = TickDueNs();
-    return due != 0 ? due : TimerNowNs();
+    return due != 0 ? due : MonotonicNowNs();
 }
 
 // The one-shot's thread. Sends every click due by `dueNs`, each with its own due time, and asks

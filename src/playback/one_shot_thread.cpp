@@ -47,7 +47,7 @@ void RunOneShot(OneShotThread& timer) {
         const std::uint32_t seen = timer.changes.load();
         if (timer.stop.load()) return;
         std::int64_t due = timer.dueNs.load();
-        if (due == 0 || TimerNowNs() < due) {
+        if (due == 0 || MonotonicNowNs() < due) {
             WaitForChange(timer.changes, seen, due);
             continue;
         }

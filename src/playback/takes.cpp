@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "audio/monotonic_clock.h"
 #include "playback/engine.h"
 #include "playback/wire_program.h"
 
@@ -69,12 +70,6 @@ bool TakeSettings::SameAs(const TakeSettings& other) const {
            arpeggio == other.arpeggio && periodMs == other.periodMs &&
            trebleProgram == other.trebleProgram && bassProgram == other.bassProgram &&
            themeName.view() == other.themeName.view();
-}
-
-std::int64_t MonotonicNowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void RecordTakeTick(Takes& takes, std::int64_t deadlineNs, int periodMs, int meter, bool arpeggio,

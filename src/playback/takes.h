@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/monotonic_clock.h"
 #include "document/theme_document.h"
 #include "midi/midi_in_parse.h"
 
@@ -96,9 +97,6 @@ struct Takes {
     std::vector<TakeSettings> settings;
     std::deque<Take> kept;  // oldest first, at most kKeptTakes
 };
-
-// Any thread. CLOCK_MONOTONIC now.
-std::int64_t MonotonicNowNs();
 
 // Timer thread, at the start of every tick, before its messages.
 void RecordTakeTick(Takes& takes, std::int64_t deadlineNs, int periodMs, int meter, bool arpeggio,

@@ -90,7 +90,7 @@ void RunTimer(ArmedTimer& timer) {
         timer.sleeping.store(false);
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
-        const std::int64_t nowNs = TimerNowNs();
+        const std::int64_t nowNs = MonotonicNowNs();
         timer.tick(timer.context, schedule.dueNs);
         AdvanceTickSchedule(schedule, nowNs, timer.clock);
     }
@@ -139,7 +139,7 @@ unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* contex
     timer->tick = tick;
     timer->context = context;
     timer->clock = impl_->clock;
-    timer->startNs = TimerNowNs();
+    timer->startNs = MonotonicNowNs();
 
     std::lock_guard lock(impl_->mutex);
     // Ids count up and skip 0 and any still armed, so a stale id never names a newer timer.

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include "audio/monotonic_clock.h"
+
 namespace {
 
 constexpr int kTimerPriority = 40;
@@ -15,12 +17,6 @@ void PrepareTimerThread() {
     sched_param param{};
     param.sched_priority = kTimerPriority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused: stay at normal priority
-}
-
-std::int64_t TimerNowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * kTimerNsPerSecond + now.tv_nsec;
 }
 
 timespec TimerTimespec(std::int64_t ns) {

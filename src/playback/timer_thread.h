@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
+#include "audio/monotonic_clock.h"
+
 inline constexpr std::int64_t kTimerNsPerSecond = 1'000'000'000;
 
 // Timer thread, first thing. Asks for SCHED_FIFO at a priority above every normal thread and below
 // the audio threads of JACK, PipeWire and FluidSynth's own driver (60 and up), so a tick never
 // costs the audio a period, and for 1 ns timer slack; runs on silently where either is refused.
 void PrepareTimerThread();
-
-// Any thread. CLOCK_MONOTONIC now.
-std::int64_t TimerNowNs();
 
 // Any thread.
 timespec TimerTimespec(std::int64_t ns);

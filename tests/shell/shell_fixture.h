@@ -22,7 +22,7 @@
 
 struct OpenedDialog {
     std::string name;  // "chord", "key", "meter", "tempo", "instrument", "range", "velocity"
-    // The SlotCode, or the part as the spec's selectors count it (instrument: 1 bass, 2 treble;
+    // The SlotCode, or the part as the dialogs once counted it (instrument: 1 bass, 2 treble;
     // velocity: 1 treble, 2 bass), 0 for the others.
     int argument = 0;
     bool contextDocumentIsOurs = false;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+inline constexpr std::int64_t kNsPerMs = 1'000'000;
+
 // Any thread.
 inline std::int64_t MonotonicNowNs() {
     timespec now{};

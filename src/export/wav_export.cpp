@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_path.h"
+#include "audio/monotonic_clock.h"
 #include "export/export_output.h"
 #include "midi/channels.h"
 #include "midi/synth_out_settings.h"
@@ -156,7 +157,6 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     if (!WriteAtomicFile(file, header.data(), header.size(), error)) return false;
 
     Renderer renderer(synth, file);
-    constexpr std::int64_t kNsPerMs = 1'000'000;
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
             const std::int64_t due = (tick + 1) * period * kNsPerMs;

@@ -1,12 +1,9 @@
 #include "playback/manual_timer.h"
 
+#include "audio/monotonic_clock.h"
 #include "playback/playback_types.h"
 
-namespace {
-
-constexpr std::int64_t kNsPerMs = 1'000'000;
-
-}  // namespace
+namespace {}  // namespace
 
 // Window thread. One timer at a time: arming again replaces the one armed before.
 unsigned ManualTimer::TimeSetEvent(int periodMs, TickFunction tick, void* context) {

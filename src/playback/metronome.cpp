@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "audio/monotonic_clock.h"
 #include "midi/channels.h"
 #include "playback/engine.h"
 #include "playback/playback_lock.h"
@@ -10,8 +11,6 @@
 #include "playback/timer_thread.h"
 
 namespace {
-
-constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // Lock held. Keeps the list earliest first; a click due with one already listed goes after it.
 void Schedule(Metronome& metronome, const PendingClick& click) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "audio/monotonic_clock.h"
 #include "playback/one_shot_thread.h"
 #include "playback/playback_types.h"
 #include "playback/tick_deadlines.h"
@@ -23,8 +24,6 @@ namespace {
 // The signal that wakes a sleeping timer thread when its timer is killed. Nothing else in the
 // program uses it, and its default action is to be ignored, so a stray one does no harm.
 constexpr int kWakeSignal = SIGURG;
-
-constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // Timer thread. Its only job is to exist: a caught signal ends clock_nanosleep with EINTR.
 void OnWake(int) {}

@@ -246,10 +246,12 @@ void MainWindow::RefreshDisplay() {
     controls_.cell(kTrebleVelocityCell)->setText(FromUtf8(cellTexts_.trebleVelocity));
     controls_.cell(kBassVelocityCell)->setText(FromUtf8(cellTexts_.bassVelocity));
 
+    ResolvedSlots resolved;
     {
         const PlaybackLockHold locked(engine_);  // the resolved slots are the ticks' to read
-        BuildCellTooltips(engine_.doc, engine_.frame, engine_.resolved, cellTooltips_);
+        resolved = engine_.resolved;             // a copy: the texts are built without the lock
     }
+    BuildCellTooltips(engine_.doc, engine_.frame, resolved, cellTooltips_);
     for (int p = 0; p < kSlotCount; ++p) {
         controls_.cell(kFirstChordCell + p)->setToolTip(FromUtf8(cellTooltips_.chord[p]));
     }

@@ -1,5 +1,7 @@
 #include "midi/synth_out_settings.h"
 
+#include <stdlib.h>
+
 #include <initializer_list>
 
 #include "midi/midi_in_parse.h"
@@ -39,7 +41,14 @@ fluid_settings_t* NewSynthSettings() {
     // A name of its own, so the MIDI port keeps "Sorvanta" whichever client starts first.
     fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta audio");
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    // FluidSynth would name the role by writing the environment from the loader thread, while
+    // other threads read it; the program names it once before any thread starts instead.
+    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
     return settings;
+}
+
+void NameSoundServerRole() {
+    setenv("PULSE_PROP_media.role", "music", 0);
 }
 
 // Any thread, one caller at a time.

@@ -19,6 +19,10 @@ inline constexpr std::int64_t kSynthLatencyNs =
 // Any thread. New settings for a synthesizer: the output level, the sample rate, the audio
 // period and dynamic sample loading. FluidSynth's own log is quieted first. Null on failure.
 fluid_settings_t* NewSynthSettings();
+// The program's main thread, before any other thread starts (the environment is not safe to
+// write while threads read it). Tells the desktop's sound service that the synthesizer plays
+// music, unless the user's environment already names a role.
+void NameSoundServerRole();
 
 // Any thread, one caller at a time. Plays one message of the stream (note-on, velocity 0 as the
 // release, program change); anything else is ignored. Does not allocate.

@@ -5,6 +5,7 @@
 
 #include "audio/sample_clock.h"
 #include "midi/midi_backends.h"
+#include "midi/synth_out_settings.h"
 #include "playback/engine.h"
 #include "playback/play_along.h"
 #include "playback/takes.h"
@@ -21,6 +22,7 @@ int main(int, char** argv) {
     // A sound or MIDI server that goes away leaves its client libraries writing to a closed socket:
     // that must fail there, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    NameSoundServerRole();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     InstallJapaneseQtTexts(application);

@@ -2,6 +2,7 @@
 // headroom, the release, and the live synthesizer's one line when there is nowhere to play.
 #include "midi/synth_out.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <stdlib.h>
@@ -18,6 +19,21 @@
 #include <vector>
 
 #include "midi/jack_server.h"
+
+// Writes to the environment from any thread but the test's own. glibc may move the environment
+// while it writes, so a thread reading it at that moment (every sound library does as it
+// connects) can crash: the synthesizer's threads must never write it.
+namespace {
+const std::thread::id g_testThread = std::this_thread::get_id();
+std::atomic<int> g_environmentWritesOffTheTestThread{0};
+}  // namespace
+
+extern "C" int setenv(const char* name, const char* value, int overwrite) {
+    using Setenv = int (*)(const char*, const char*, int);
+    static const auto real = reinterpret_cast<Setenv>(dlsym(RTLD_NEXT, "setenv"));
+    if (std::this_thread::get_id() != g_testThread) ++g_environmentWritesOffTheTestThread;
+    return real(name, value, overwrite);
+}
 
 namespace {
 
@@ -144,7 +160,8 @@ void HideDesktopAudio() {
 
 // With nowhere to play (no PulseAudio server, no ALSA device, no JACK server) the live
 // synthesizer stays silent and says so in exactly one line, naming what to start; none of the
-// sound libraries' own complaints get through.
+// sound libraries' own complaints get through. Trying each output writes nothing to the
+// environment.
 TEST(LiveSynth, WithoutAnAudioDeviceSaysSoInOneLine) {
     HideDesktopAudio();
     setenv("JACK_DEFAULT_SERVER", "sorvanta-no-such-server", 1);
@@ -162,6 +179,7 @@ TEST(LiveSynth, WithoutAnAudioDeviceSaysSoInOneLine) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no audio output"), std::string::npos) << said;
     EXPECT_NE(said.find("PulseAudio or PipeWire"), std::string::npos) << said;
+    EXPECT_EQ(g_environmentWritesOffTheTestThread.load(), 0);
 }
 
 // A JACK client that records what reaches its two audio inputs, from activation on.

@@ -19,6 +19,7 @@
 
 #include "audio/audio_path.h"
 #include "audio/monotonic_clock.h"
+#include "audio/pulse_output.h"
 #include "midi/synth_out_devices.h"
 #include "midi/synth_out_resident.h"
 #include "midi/synth_out_settings.h"
@@ -50,7 +51,8 @@ struct SynthCore {
     // Written by the loader thread before `ready` is set, read by others only after.
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
+    PulseOutput* pulse = nullptr;            // the desktop's sound service, through our stream
+    fluid_audio_driver_t* driver = nullptr;  // else the synthesizer's own driver
     AudioPath path;  // the audio thread's; its queue's producer is whoever holds the service lock
     SampleClock* clock = nullptr;  // set before the loader starts; published by the audio thread
     ResidentPrograms resident{};
@@ -85,28 +87,36 @@ int AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
     return FLUID_OK;
 }
 
-// Loader thread. The desktop's sound service first (PipeWire serves PulseAudio clients), then
-// the sound card directly, then JACK, but only a server that already runs: FluidSynth's JACK
-// driver would otherwise start one.
-fluid_audio_driver_t* OpenAudioDriver(SynthCore& core) {
+// The output's audio thread.
+void PulseCallback(void* data, std::int64_t nowNs, int frames, float* left, float* right) {
+    AudioPathCallback(static_cast<SynthCore*>(data)->path, nowNs, frames, left, right);
+}
+
+// Loader thread. The desktop's sound service first (PipeWire serves PulseAudio clients), on a
+// stream of our own that keeps time through an underrun; then the sound card directly, then
+// JACK, but only a server that already runs: FluidSynth's JACK driver would otherwise start one.
+bool OpenAudioOutput(SynthCore& core) {
     QuietSoundLibraries();
-    for (const char* driver : {"pulseaudio", "alsa", "jack"}) {
+    core.pulse =
+        OpenPulseOutput("Sorvanta", kSynthSampleRate, kSynthPeriodFrames, PulseCallback, &core);
+    if (core.pulse) return true;
+    for (const char* driver : {"alsa", "jack"}) {
         if (driver == std::string_view("jack") && !JackServerRunning()) continue;
         fluid_settings_setstr(core.settings, "audio.driver", driver);
-        if (fluid_audio_driver_t* opened =
-                new_fluid_audio_driver2(core.settings, AudioCallback, &core)) {
-            return opened;
-        }
+        core.driver = new_fluid_audio_driver2(core.settings, AudioCallback, &core);
+        if (core.driver) return true;
     }
-    return nullptr;
+    return false;
 }
 
 // Loader thread. Stops the audio before the synthesizer goes.
 void Teardown(SynthCore& core) {
+    if (core.pulse) ClosePulseOutput(core.pulse);
     if (core.driver) delete_fluid_audio_driver(core.driver);
     if (core.clock) UnpublishSampleClock(*core.clock);  // no sample clock any more to follow
     if (core.synth) delete_fluid_synth(core.synth);
     if (core.settings) delete_fluid_settings(core.settings);
+    core.pulse = nullptr;
     core.driver = nullptr;
     core.synth = nullptr;
     core.settings = nullptr;
@@ -141,8 +151,7 @@ void Load(SynthCore& core, const std::string& font) {
     InitResidentPrograms(core.synth, core.resident);
     AudioPathInit(core.path, SynthSink{ApplyMessage, RenderBlock, &core}, kSynthSampleRate,
                   kSynthLatencyNs, core.clock);
-    core.driver = OpenAudioDriver(core);
-    if (core.driver == nullptr) {
+    if (!OpenAudioOutput(core)) {
         GiveUp(core, SoundProblem::NoAudioOutput,
                "Sorvanta: no audio output (PulseAudio, ALSA and JACK all failed), so the "
                "built-in synthesizer is silent; start PulseAudio or PipeWire.\n");

@@ -185,6 +185,43 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
     EXPECT_LT(moved, sent / 20) << moved << " of " << sent << " moved by a block";
 }
 
+// An output that drops late sound and keeps time: held up for 100 ms, it then catches up with a
+// burst of callbacks in quick succession. The notes due after it sit on the frames they would
+// have had without the stall (within a block), so the stall costs sound but no time.
+TEST(AudioPath, AStalledOutputThatKeepsTimeDoesNotMoveLaterNotes) {
+    Rig steady;
+    Rig stalled;
+    constexpr int kStallAt = 300;
+    constexpr std::int64_t kStallNs = 100'000'000;
+    constexpr std::int64_t kBurstSpacingNs = 100'000;
+    std::int64_t burstAt = 0;
+    for (int i = 0; i < 1500; ++i) {
+        if (i > kStallAt + 200 && i % 3 == 0) {  // due well after the loop has settled again
+            const TimedMessage m =
+                NoteOn(steady.NowNs() + (std::int64_t{i} * 777'777) % 10'000'000, 60);
+            ASSERT_TRUE(QueuePush(steady.path->queue, m));
+            ASSERT_TRUE(QueuePush(stalled.path->queue, m));
+        }
+        steady.Callback();
+        std::int64_t late = 0;
+        if (i == kStallAt) {
+            late = kStallNs;
+            burstAt = stalled.NowNs() + kStallNs;
+        } else if (i > kStallAt && burstAt + kBurstSpacingNs > stalled.NowNs()) {
+            burstAt += kBurstSpacingNs;
+            late = burstAt - stalled.NowNs();
+        }
+        stalled.Callback(late);
+    }
+    ASSERT_FALSE(steady.sink.applied.empty());
+    ASSERT_EQ(steady.sink.applied.size(), stalled.sink.applied.size());
+    for (std::size_t i = 0; i < steady.sink.applied.size(); ++i) {
+        EXPECT_LE(std::abs(stalled.sink.applied[i].frame - steady.sink.applied[i].frame),
+                  kBlockFrames)
+            << i;
+    }
+}
+
 // The path publishes its clock for the playback timer: on a sample clock 440 ppm fast, the rate
 // it gives is that clock's, and a message due at the time the mapping gives for frame F (half a
 // frame in, as the timer aims) is applied in the block that holds F, seconds later and with the

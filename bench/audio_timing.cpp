@@ -63,8 +63,9 @@ int Play(const std::string& theme, double seconds) {
     const double ppm =
         ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / kRate - 1) * 1e6 : 0;
     std::printf(
-        "the synthesizer's loop: sample clock %+.0f ppm from CLOCK_MONOTONIC; ticks on %s\n", ppm,
-        monotonic ? "CLOCK_MONOTONIC" : "the sample clock");
+        "the synthesizer's loop: sample clock %+.0f ppm from CLOCK_MONOTONIC, %u restarts; ticks "
+        "on %s\n",
+        ppm, static_cast<unsigned>(view.locks), monotonic ? "CLOCK_MONOTONIC" : "the sample clock");
     StopPlayback(engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     MidiOutReset(engine.midi);

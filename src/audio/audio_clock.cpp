@@ -8,6 +8,12 @@ namespace {
 // A callback this many periods away from where the loop expected it means a stall or a restart
 // of the driver: the frames it counted no longer sit where the loop thinks.
 constexpr double kRelockPeriods = 4;
+// For an output that keeps time: beyond this the callback was held up (or is catching up after
+// being held up); the jitter of a running output stays well inside it.
+constexpr double kCoastPeriods = 1.5;
+// Long enough to coast over a stall of a few hundred milliseconds and the burst that catches up
+// after it.
+constexpr double kCoastLimitSeconds = 0.33;
 
 // Audio thread.
 void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
@@ -19,6 +25,7 @@ void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
     clock.b = std::numbers::sqrt2 * omega;
     clock.c = omega * omega;
     clock.locked = true;
+    clock.coasting = 0;
     ++clock.locks;
 }
 
@@ -32,10 +39,20 @@ void ClockCallback(AudioClock& clock, std::int64_t nowNs, int frames) {
     }
     clock.frame += clock.periodFrames;
     const double error = static_cast<double>(nowNs) - clock.t1;
-    if (std::abs(error) > kRelockPeriods * clock.e2) {
+    if (clock.relockAfterStall && std::abs(error) > kRelockPeriods * clock.e2) {
         Lock(clock, nowNs, frames);
         return;
     }
+    if (!clock.relockAfterStall && std::abs(error) > kCoastPeriods * clock.e2) {
+        if (++clock.coasting * clock.e2 > kCoastLimitSeconds * 1e9) {
+            Lock(clock, nowNs, frames);
+            return;
+        }
+        clock.t0 = clock.t1;
+        clock.t1 += clock.e2;
+        return;
+    }
+    clock.coasting = 0;
     clock.t0 = clock.t1;
     clock.t1 += clock.b * error + clock.e2;
     clock.e2 += clock.c * error;

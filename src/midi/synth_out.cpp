@@ -97,9 +97,11 @@ void PulseCallback(void* data, std::int64_t nowNs, int frames, float* left, floa
 // JACK, but only a server that already runs: FluidSynth's JACK driver would otherwise start one.
 bool OpenAudioOutput(SynthCore& core) {
     QuietSoundLibraries();
+    core.path.clock.relockAfterStall = false;  // the stream keeps time through a stall
     core.pulse =
         OpenPulseOutput("Sorvanta", kSynthSampleRate, kSynthPeriodFrames, PulseCallback, &core);
     if (core.pulse) return true;
+    core.path.clock.relockAfterStall = true;
     for (const char* driver : {"alsa", "jack"}) {
         if (driver == std::string_view("jack") && !JackServerRunning()) continue;
         fluid_settings_setstr(core.settings, "audio.driver", driver);

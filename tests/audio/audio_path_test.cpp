@@ -191,12 +191,13 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
 TEST(AudioPath, AStalledOutputThatKeepsTimeDoesNotMoveLaterNotes) {
     Rig steady;
     Rig stalled;
+    stalled.path->clock.relockAfterStall = false;
     constexpr int kStallAt = 300;
     constexpr std::int64_t kStallNs = 100'000'000;
     constexpr std::int64_t kBurstSpacingNs = 100'000;
     std::int64_t burstAt = 0;
     for (int i = 0; i < 1500; ++i) {
-        if (i > kStallAt + 200 && i % 3 == 0) {  // due well after the loop has settled again
+        if (i > kStallAt + 20 && i % 3 == 0) {  // due from just after the catching up on
             const TimedMessage m =
                 NoteOn(steady.NowNs() + (std::int64_t{i} * 777'777) % 10'000'000, 60);
             ASSERT_TRUE(QueuePush(steady.path->queue, m));

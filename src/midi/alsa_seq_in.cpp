@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -95,6 +96,15 @@ void Handle(AlsaInput& input, const snd_seq_event_t* event) {
                      MonotonicNowNs());
 }
 
+// The input thread. The sequencer does not say how many events an overrun lost: it counts one.
+void Overrun(AlsaInput& input) {
+    input.parser = MidiInParser{};
+    snd_midi_event_reset_decode(input.decoder);
+    if (input.sink.out == nullptr) return;
+    input.sink.out->playAlongDropped.fetch_add(1, std::memory_order_relaxed);
+    MidiOutPlayAlongRelease(*input.sink.out);
+}
+
 // The input thread. Waits on the sequencer and the stop signal; never on the output's lock
 // longer than a message takes.
 void Run(AlsaInput& input) {
@@ -106,7 +116,15 @@ void Run(AlsaInput& input) {
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
         if (fds.back().revents != 0) return;
         snd_seq_event_t* event = nullptr;
-        while (snd_seq_event_input(input.seq, &event) >= 0 && event != nullptr) {
+        for (;;) {
+            const int got = snd_seq_event_input(input.seq, &event);
+            if (got == -ENOSPC) {
+                // The input overran and lost events, releases perhaps: let go of what the keys
+                // hold and start afresh, as the JACK input does.
+                Overrun(input);
+                continue;
+            }
+            if (got < 0 || event == nullptr) break;
             Handle(input, event);
             if (snd_seq_event_input_pending(input.seq, 0) <= 0) break;
         }

@@ -70,6 +70,14 @@ void JackInput::RequestRelease() {
     sem_post(&wake_);
 }
 
+// The input thread. Events were dropped where the count changes: whatever they were, release
+// what the keys hold and start the next message afresh.
+void JackInput::AfterGap() {
+    parser_ = MidiInParser{};
+    if (sink_.out == nullptr) return;
+    MidiOutPlayAlongRelease(*sink_.out);
+}
+
 // The input thread.
 void JackInput::Run() {
     while (!stopping_.load(std::memory_order_acquire)) {
@@ -79,17 +87,36 @@ void JackInput::Run() {
         const std::uint64_t written = written_.load(std::memory_order_acquire);
         for (; read != written; ++read) {
             const JackInputEvent& event = ring_[read % kRingSize];
+            if (event.droppedBefore != droppedSeen_) {
+                CountDropped(event.droppedBefore);
+                AfterGap();
+            }
             PlayAlongDeliver(sink_, parser_, event.bytes, event.size, event.arrivalNs);
         }
         read_.store(read, std::memory_order_release);
+        // Drops after the last event written: seen together with every event written before
+        // them (the process thread counts them after it publishes those).
+        const std::uint32_t dropped = dropped_.load(std::memory_order_acquire);
+        if (dropped != droppedSeen_ && written_.load(std::memory_order_acquire) == read) {
+            CountDropped(dropped);
+            AfterGap();
+        }
         if (releaseRequested_.exchange(false, std::memory_order_acq_rel) && sink_.out != nullptr)
             MidiOutPlayAlongRelease(*sink_.out);
     }
 }
 
+// The input thread. `dropped` is the process thread's count at a gap.
+void JackInput::CountDropped(std::uint32_t dropped) {
+    if (sink_.out != nullptr)
+        sink_.out->playAlongDropped.fetch_add(dropped - droppedSeen_, std::memory_order_relaxed);
+    droppedSeen_ = dropped;
+}
+
 // JACK's process thread. Each event is timed at its frame on JACK's clock, moved onto
 // CLOCK_MONOTONIC; a SysEx (longer than any channel message) is passed on as its two ends only,
-// so it still ends the running status. What finds the ring full is dropped.
+// so it still ends the running status. What finds the ring full is dropped and counted, and the
+// next event written carries the count so the input thread knows where the gap lies.
 void JackInputProcess(JackInput& input, jack_nframes_t frames) {
     if (input.port_ == nullptr || !input.open_.load(std::memory_order_acquire)) return;
     void* buffer = jack_port_get_buffer(input.port_, frames);
@@ -99,11 +126,17 @@ void JackInputProcess(JackInput& input, jack_nframes_t frames) {
         MonotonicNowNs() - static_cast<std::int64_t>(jack_get_time()) * 1000;
     const jack_nframes_t cycleStart = jack_last_frame_time(input.client_);
     std::uint64_t written = input.written_.load(std::memory_order_relaxed);
+    const std::uint32_t droppedBefore = input.dropped_.load(std::memory_order_relaxed);
+    std::uint32_t dropped = 0;
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-        if (written - input.read_.load(std::memory_order_acquire) >= JackInput::kRingSize) break;
+        if (written - input.read_.load(std::memory_order_acquire) >= JackInput::kRingSize) {
+            dropped = count - i;  // the rest of the cycle: the order of what is kept stays
+            break;
+        }
         JackInputEvent& slot = input.ring_[written % JackInput::kRingSize];
+        slot.droppedBefore = droppedBefore;
         slot.arrivalNs =
             static_cast<std::int64_t>(jack_frames_to_time(input.client_, cycleStart + event.time)) *
                 1000 +
@@ -119,5 +152,6 @@ void JackInputProcess(JackInput& input, jack_nframes_t frames) {
         ++written;
     }
     input.written_.store(written, std::memory_order_release);
+    if (dropped != 0) input.dropped_.store(droppedBefore + dropped, std::memory_order_release);
     sem_post(&input.wake_);
 }

@@ -15,7 +15,8 @@
 #include "midi/play_along_in.h"
 
 struct JackInputEvent {
-    std::int64_t arrivalNs = 0;  // CLOCK_MONOTONIC
+    std::int64_t arrivalNs = 0;       // CLOCK_MONOTONIC
+    std::uint32_t droppedBefore = 0;  // events dropped for want of room before this one
     std::uint8_t bytes[3] = {};
     std::uint8_t size = 0;
 };
@@ -38,10 +39,16 @@ class JackInput {
     friend void JackInputProcess(JackInput& input, jack_nframes_t frames);
 
   private:
-    static constexpr std::size_t kRingSize = 4096;  // a flood of a second fits in a few cycles
+    // A flood of 10 000 events a second fills it only when the input thread is held up for
+    // 400 ms. What finds it full is dropped and counted; since a dropped event may be a release,
+    // the input thread then releases every key and pedal held and forgets the running status,
+    // so no key stays sounding (a key still held sounds again at its next strike).
+    static constexpr std::size_t kRingSize = 4096;
 
     // The input thread.
     void Run();
+    void AfterGap();
+    void CountDropped(std::uint32_t dropped);
     // JACK's notification threads.
     static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
     static void ServerGone(void* self);
@@ -59,6 +66,8 @@ class JackInput {
     std::array<JackInputEvent, kRingSize> ring_{};
     std::atomic<std::uint64_t> written_{0};  // by the process thread
     std::atomic<std::uint64_t> read_{0};     // by the input thread
+    std::atomic<std::uint32_t> dropped_{0};  // by the process thread, after `written_`
+    std::uint32_t droppedSeen_ = 0;          // the input thread's
 };
 
 void JackInputProcess(JackInput& input, jack_nframes_t frames);

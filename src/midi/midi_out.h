@@ -73,6 +73,10 @@ struct MidiOut {
     // when its source goes away; never by the edits' resets.
     HeldKeys playAlongHeld;
     bool playAlongProgramChosen = false;  // the keyboard sent a program change of its own
+    // Messages of the keyboard an input dropped because its ring was full (an overrun of the
+    // ALSA sequencer's input counts one: it does not say how many), counted by the MIDI input
+    // thread once it has released what they may have left held. Read without the lock.
+    std::atomic<std::uint32_t> playAlongDropped{0};
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).

@@ -4,6 +4,14 @@
 
 namespace {
 
+// Audio thread. Caught up with `queue`: if a release found no slot there, silence everything
+// now, so nothing rings on.
+void SilenceAfterLoss(AudioPath& path, MessageQueue& queue, std::uint32_t& seen) {
+    if (QueueTakeLostRelease(queue, seen)) {
+        path.sink.apply(path.sink.context, TimedMessage{.kind = MessageKind::Silence});
+    }
+}
+
 // Audio thread. Applies every queued message that is due before `blockEnd` (a frame).
 void ApplyDue(AudioPath& path, std::int64_t blockEnd) {
     while (const TimedMessage* message = QueuePeek(path.queue)) {
@@ -11,10 +19,16 @@ void ApplyDue(AudioPath& path, std::int64_t blockEnd) {
         path.sink.apply(path.sink.context, *message);
         QueuePop(path.queue);
     }
-    // Caught up: if a release found no slot, silence everything now, so nothing rings on.
-    if (QueueTakeLostRelease(path.queue, path.lostSeen)) {
-        path.sink.apply(path.sink.context, TimedMessage{.kind = MessageKind::Reset});
+    SilenceAfterLoss(path, path.queue, path.lostSeen);
+}
+
+// Audio thread. Applies everything that waits to sound at once.
+void ApplyAtOnce(AudioPath& path) {
+    while (const TimedMessage* message = QueuePeek(path.atOnce)) {
+        path.sink.apply(path.sink.context, *message);
+        QueuePop(path.atOnce);
     }
+    SilenceAfterLoss(path, path.atOnce, path.lostAtOnceSeen);
 }
 
 }  // namespace
@@ -27,6 +41,7 @@ void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int6
     path.sink = sink;
     path.latencyNs = latencyNs;
     path.lostSeen = path.queue.lostReleases.load();
+    path.lostAtOnceSeen = path.atOnce.lostReleases.load();
     path.published = published;
 }
 
@@ -34,6 +49,7 @@ void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* l
     if (frames <= 0) return;
     ClockCallback(path.clock, nowNs, frames);
     if (path.published) PublishSampleClock(*path.published, path.clock, path.latencyNs);
+    ApplyAtOnce(path);
     for (int done = 0; done < frames; done += kBlockFrames) {
         const int n = std::min(kBlockFrames, frames - done);
         ApplyDue(path, path.clock.frame + done + n);

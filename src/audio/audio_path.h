@@ -27,11 +27,15 @@ struct SynthSink {
 
 struct AudioPath {
     MessageQueue queue;
+    // Messages to sound as soon as the next callback starts, ahead of the timed ones still
+    // waiting: the keyboard's, which are due when they arrive. Same producer rule as `queue`.
+    MessageQueue atOnce;
     AudioClock clock;
     Limiter limiter;
     SynthSink sink;
     std::int64_t latencyNs = 0;  // from a message's due time to the frame it is applied at
     std::uint32_t lostSeen = 0;
+    std::uint32_t lostAtOnceSeen = 0;
     SampleClock* published = nullptr;  // where each callback publishes the clock, if anywhere
 };
 
@@ -39,5 +43,6 @@ struct AudioPath {
 void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs,
                    SampleClock* published = nullptr);
 // Audio thread. One callback: `frames` frames of silence-initialised stereo in `left`/`right`
-// come back rendered and limited. `nowNs` is CLOCK_MONOTONIC at the callback's start.
+// come back rendered and limited. `nowNs` is CLOCK_MONOTONIC at the callback's start. What
+// waits in `atOnce` goes into the first block, before anything of `queue`.
 void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right);

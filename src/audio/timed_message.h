@@ -5,8 +5,9 @@
 #include <cstdint>
 
 enum class MessageKind : std::uint8_t {
-    Short,  // a channel message: status, data1, data2
-    Reset,  // silence every sounding voice but the play-along channel's; programs stay
+    Short,    // a channel message: status, data1, data2
+    Reset,    // silence every sounding voice but the play-along channel's; programs stay
+    Silence,  // silence every sounding voice; programs stay (after a release was lost)
 };
 
 struct TimedMessage {

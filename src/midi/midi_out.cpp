@@ -34,6 +34,12 @@ void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::
     for (const auto& backend : out.backends) backend->SendAt(status, data1, data2, dueNs);
 }
 
+// Any thread, service lock held. The keyboard's channel: sounds as soon as each back end can.
+void SendToBackendsAtOnce(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                          std::int64_t arrivedNs) {
+    for (const auto& backend : out.backends) backend->SendAtOnce(status, data1, data2, arrivedNs);
+}
+
 // Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
 // a release of a key that never sounded still goes out, it just has nothing to take back.
 void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
@@ -65,7 +71,7 @@ void ReleasePlayAlong(MidiOut& out) {
     const int n = HeldKeysReleases(out.playAlongHeld, releases);
     const std::int64_t nowNs = MonotonicNowNs();
     for (int i = 0; i < n; ++i)
-        SendToBackends(out, releases[i].status, releases[i].data1, releases[i].data2, nowNs);
+        SendToBackendsAtOnce(out, releases[i].status, releases[i].data1, releases[i].data2, nowNs);
 }
 
 // Any thread, service lock held.
@@ -159,8 +165,8 @@ void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t du
     if (!out.open) return;
     HeldKeysApply(out.playAlongHeld, message);
     if ((message.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
-    SendToBackends(out, message.status, message.data1 & 0x7F, message.data2 & 0x7F,
-                   dueNs != 0 ? dueNs : MonotonicNowNs());
+    SendToBackendsAtOnce(out, message.status, message.data1 & 0x7F, message.data2 & 0x7F,
+                         dueNs != 0 ? dueNs : MonotonicNowNs());
 }
 
 void MidiOutPlayAlongProgram(MidiOut& out, int program) {
@@ -170,7 +176,7 @@ void MidiOutPlayAlongProgram(MidiOut& out, int program) {
     const auto wire = static_cast<std::uint8_t>(Clamp7(program));
     const std::int64_t nowNs = MonotonicNowNs();
     for (const auto& backend : out.backends) {
-        if (backend->SoundsPlayAlongProgram()) backend->SendAt(status, wire, 0, nowNs);
+        if (backend->SoundsPlayAlongProgram()) backend->SendAtOnce(status, wire, 0, nowNs);
     }
 }
 

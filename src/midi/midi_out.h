@@ -40,6 +40,13 @@ class MidiBackend {
         (void)dueNs;
         Send(status, data1, data2);
     }
+    // Any thread (under the service lock). A keyboard's message, due at its arrival `arrivedNs`:
+    // a back end that plays on a clock of its own sounds it as soon as it can, ahead of the
+    // timed messages still waiting for their time; the others send it now.
+    virtual void SendAtOnce(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                            std::int64_t arrivedNs) {
+        SendAt(status, data1, data2, arrivedNs);
+    }
     // Any thread (under the service lock). Called by MidiOutReset after every tracked note was
     // released: silence what still sounds, keep every channel's program.
     virtual void SilenceAll() {}

@@ -252,22 +252,21 @@ class SynthBackend final : public MidiBackend {
         SendAt(status, data1, data2, MonotonicNowNs());
     }
 
-    // Any thread (under the service lock). Until the SoundFont is in, the latest program of each
-    // channel is kept for later and notes are dropped. A program change first loads the
-    // program's samples here, so the audio thread's switch reads nothing from disk.
+    // Any thread (under the service lock). Placed on the block of its due time plus the
+    // scheduling latency.
     void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                 std::int64_t dueNs) override {
-        if (!core_->ready.load(std::memory_order_acquire)) {
-            std::lock_guard lock(core_->mutex);
-            if (!core_->ready.load(std::memory_order_relaxed)) {
-                if ((status & 0xF0) == 0xC0) core_->pendingPrograms[status & 0x0F] = data1;
-                return;
-            }
-        }
-        if ((status & 0xF0) == 0xC0) {
-            MakeProgramResident(core_->synth, core_->resident, status & 0x0F, data1);
-        }
+        if (!Ready(status, data1)) return;
         QueuePush(core_->path.queue, TimedMessage{dueNs, MessageKind::Short, status, data1, data2});
+    }
+
+    // Any thread (under the service lock). As SendAt, onto the queue the next callback empties
+    // first.
+    void SendAtOnce(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                    std::int64_t arrivedNs) override {
+        if (!Ready(status, data1)) return;
+        QueuePush(core_->path.atOnce,
+                  TimedMessage{arrivedNs, MessageKind::Short, status, data1, data2});
     }
 
     // Any thread (under the service lock). All sounds off, in order with the notes; the
@@ -281,6 +280,23 @@ class SynthBackend final : public MidiBackend {
     }
 
   private:
+    // Any thread (under the service lock). Until the SoundFont is in, keeps the latest program
+    // of each channel for later and says no. A program change first loads the program's
+    // samples here, so the audio thread's switch reads nothing from disk.
+    bool Ready(std::uint8_t status, std::uint8_t data1) {
+        if (!core_->ready.load(std::memory_order_acquire)) {
+            std::lock_guard lock(core_->mutex);
+            if (!core_->ready.load(std::memory_order_relaxed)) {
+                if ((status & 0xF0) == 0xC0) core_->pendingPrograms[status & 0x0F] = data1;
+                return false;
+            }
+        }
+        if ((status & 0xF0) == 0xC0) {
+            MakeProgramResident(core_->synth, core_->resident, status & 0x0F, data1);
+        }
+        return true;
+    }
+
     std::shared_ptr<SynthCore> core_;
     std::thread loader_;
     std::thread watch_;

@@ -83,11 +83,12 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
 
 // The audio thread.
 void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
-    if (message.kind == MessageKind::Reset) {
-        // The play-along channel is left alone: a key held through a chord edit keeps sounding,
-        // and Stop releases it with its own messages.
+    if (message.kind == MessageKind::Reset || message.kind == MessageKind::Silence) {
+        // A reset leaves the play-along channel alone: a key held through a chord edit keeps
+        // sounding, and Stop releases it with its own messages.
         for (int channel = 0; channel < kSynthChannels; ++channel) {
-            if (channel != kInputChannel) fluid_synth_all_sounds_off(synth, channel);
+            if (message.kind == MessageKind::Silence || channel != kInputChannel)
+                fluid_synth_all_sounds_off(synth, channel);
         }
     } else {
         PlayOnSynth(synth, message.status, message.data1, message.data2);

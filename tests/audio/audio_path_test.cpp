@@ -153,6 +153,28 @@ TEST(AudioPath, MessagesAndResetsKeepTheirOrder) {
     EXPECT_EQ(rig.sink.applied[3].frame, rig.sink.applied[4].frame);  // the earlier one waited
 }
 
+// The keyboard's messages sound in the first block of the next callback, in their order, ahead
+// of a timed message queued before them that is still waiting for its time.
+TEST(AudioPath, MessagesAtOnceSoundInTheNextBlockAheadOfTimedOnes) {
+    Rig rig;
+    rig.Callback();
+    const std::int64_t due = rig.NowNs() + 5'000'000;
+    ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(due, 60)));
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(rig.NowNs(), 72)));
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(rig.NowNs(), 72, 0)));
+    const std::int64_t next = rig.sink.rendered;
+    rig.Callback();
+    ASSERT_EQ(rig.sink.applied.size(), 2u);
+    EXPECT_EQ(rig.sink.applied[0].frame, next);
+    EXPECT_EQ(rig.sink.applied[0].message.data2, 100);
+    EXPECT_EQ(rig.sink.applied[1].frame, next);
+    EXPECT_EQ(rig.sink.applied[1].message.data2, 0);
+    for (int i = 0; i < 5; ++i) rig.Callback();
+    ASSERT_EQ(rig.sink.applied.size(), 3u);
+    EXPECT_EQ(rig.sink.applied[2].message.data1, 60);
+    EXPECT_EQ(rig.sink.applied[2].frame, ExpectedBlock(due));
+}
+
 // Callbacks that come up to 2 ms early or late (as a blocking write to a sound server returns)
 // leave every note on the block the sample clock puts it on, give or take one block; the raw
 // callback times would move them by up to two blocks either way, and in a saw-tooth.
@@ -281,8 +303,8 @@ TEST(AudioPath, AFullQueueDropsStrikesButNeverAReleaseUnnoticed) {
     for (int i = 0; i < 10; ++i) rig.Callback();
     ASSERT_EQ(rig.sink.applied.size(), kQueueCapacity + 1);
     EXPECT_EQ(rig.sink.applied[kQueueCapacity - 1].message.kind, MessageKind::Reset);
-    EXPECT_EQ(rig.sink.applied.back().message.kind, MessageKind::Reset);  // for the lost one
-    EXPECT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60)));               // room again
+    EXPECT_EQ(rig.sink.applied.back().message.kind, MessageKind::Silence);  // for the lost one
+    EXPECT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60)));                 // room again
 }
 
 // Neither sending nor the callbacks allocate, publishing the clock included.

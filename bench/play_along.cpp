@@ -192,15 +192,9 @@ class BenchClient {
                 keyWanted_.store(false, std::memory_order_release);
             }
         } else if (flooding_.load(std::memory_order_acquire)) {
-            const int n = pace_.EventsIn(frames, jack_get_sample_rate(client_));
-            long sent = sent_.load(std::memory_order_relaxed);
-            for (int i = 0; i < n; ++i) {
-                std::uint8_t bytes[3];
-                const int size = keys_.Next(bytes);
-                const auto at = static_cast<jack_nframes_t>(static_cast<long>(i) * frames / n);
-                if (jack_midi_event_write(out, at, bytes, static_cast<std::size_t>(size)) == 0)
-                    ++sent;
-            }
+            const long sent =
+                sent_.load(std::memory_order_relaxed) +
+                WriteFloodCycle(out, frames, jack_get_sample_rate(client_), pace_, keys_);
             sent_.store(sent, std::memory_order_release);
         }
     }

@@ -5,6 +5,8 @@
 // No allocation: it runs on a JACK process thread.
 #pragma once
 
+#include <jack/midiport.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -117,3 +119,19 @@ struct FloodPace {
         return static_cast<int>(n);
     }
 };
+
+// JACK's process thread. Writes this cycle's share of the flood into the MIDI buffer `out`,
+// spread over the cycle in time order, each at a frame of its own where it can; returns how
+// many went in.
+inline int WriteFloodCycle(void* out, std::uint32_t frames, std::uint32_t rate, FloodPace& pace,
+                           FloodKeys& keys) {
+    const int n = pace.EventsIn(frames, rate);
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t bytes[3];
+        const int size = keys.Next(bytes);
+        const auto at = static_cast<jack_nframes_t>(static_cast<long>(i) * frames / n);
+        if (jack_midi_event_write(out, at, bytes, static_cast<std::size_t>(size)) == 0) ++written;
+    }
+    return written;
+}

@@ -6,6 +6,10 @@
 #   bench/play_along.sh [BUILD_DIR] keys [--keys N]        key-to-sound latency
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Its server in a /dev/shm of its own, as the JACK tests have theirs.
+if [ -z "${SORVANTA_OWN_SHM:-}" ]; then
+  SORVANTA_OWN_SHM=1 exec tests/private_jack_shm.sh bench/play_along.sh "$@"
+fi
 build=build
 if [ $# -gt 0 ] && [ -d "$1" ]; then build=$1; shift; fi
 bench="$build/bench/bench-play_along"

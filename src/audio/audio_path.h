@@ -29,6 +29,8 @@ struct AudioPath {
     MessageQueue queue;
     // Messages to sound as soon as the next callback starts, ahead of the timed ones still
     // waiting: the keyboard's, which are due when they arrive. Same producer rule as `queue`.
+    // A flood of 10 000 messages a second puts about 100 in it between two callbacks; its 4096
+    // slots hold 400 ms of that before only releases get in.
     MessageQueue atOnce;
     AudioClock clock;
     Limiter limiter;

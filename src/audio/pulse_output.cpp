@@ -51,7 +51,7 @@ void RunOutput(PulseOutput& output) {
 
 PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames, PulseRender render,
                              void* context) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate), 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate), 2};
     const auto periodBytes = static_cast<std::uint32_t>(periodFrames * 2 * sizeof(float));
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -60,7 +60,7 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, name, PA_STREAM_PLAYBACK, nullptr, name, &spec,
+    pa_simple* stream = pa_simple_new(nullptr, name, PA_STREAM_PLAYBACK, nullptr, name, &format,
                                       nullptr, &attributes, &error);
     if (stream == nullptr) return nullptr;
     auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);

@@ -21,17 +21,39 @@ struct PulseOutput {
     PulseRender render = nullptr;
     void* renderContext = nullptr;
     int periodFrames = 0;
+    int sampleRate = 0;
     std::size_t periodBytes = 0;
     std::size_t written = 0;  // of the current period; periodBytes: the next is due to render
     std::vector<float> left;
     std::vector<float> right;
     std::vector<float> interleaved;
+    // Until the server asks for periods at their pace, it gets silence: a new stream's first
+    // period is often taken a second before the next (the sink starting up), and a clock that
+    // locked on it would be off by that second until it noticed.
+    bool flowing = false;
+    int silentPeriods = 0;
+    std::int64_t lastAskedNs = 0;
     bool timedOut = false;  // the opening's deadline passed (under the loop's lock)
     bool stopping = false;  // closing: render no more (under the loop's lock)
     std::atomic<bool> lost{false};
 };
 
 namespace {
+
+// Silent periods after which the stream counts as flowing whatever its pace.
+constexpr int kMaxSilentPeriods = 100;
+
+// The audio thread (the loop's). True once the server asks for periods at their pace: two asked
+// for within two periods of each other.
+bool Flowing(PulseOutput& output, std::int64_t nowNs) {
+    if (output.flowing) return true;
+    const std::int64_t periodNs =
+        static_cast<std::int64_t>(output.periodFrames) * 1'000'000'000 / output.sampleRate;
+    output.flowing = (output.lastAskedNs != 0 && nowNs - output.lastAskedNs < 2 * periodNs) ||
+                     ++output.silentPeriods > kMaxSilentPeriods;
+    output.lastAskedNs = nowNs;
+    return output.flowing;
+}
 
 // The audio thread (the loop's). A period is rendered only when the server has room for some of
 // it, and handed over whole before the next is rendered, as a blocking write would.
@@ -48,8 +70,11 @@ void Fill(PulseOutput& output) {
         if (output.written == output.periodBytes) {
             std::fill(output.left.begin(), output.left.end(), 0.0f);
             std::fill(output.right.begin(), output.right.end(), 0.0f);
-            output.render(output.renderContext, MonotonicNowNs(), output.periodFrames,
-                          output.left.data(), output.right.data());
+            const std::int64_t nowNs = MonotonicNowNs();
+            if (Flowing(output, nowNs)) {
+                output.render(output.renderContext, nowNs, output.periodFrames,
+                              output.left.data(), output.right.data());
+            }
             for (std::size_t i = 0; i < output.left.size(); ++i) {
                 output.interleaved[2 * i] = output.left[i];
                 output.interleaved[2 * i + 1] = output.right[i];
@@ -186,6 +211,7 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
     output->render = render;
     output->renderContext = context;
     output->periodFrames = periodFrames;
+    output->sampleRate = sampleRate;
     output->periodBytes = static_cast<std::size_t>(periodFrames) * 2 * sizeof(float);
     output->written = output->periodBytes;
     const auto frames = static_cast<std::size_t>(periodFrames);

@@ -26,6 +26,11 @@ QString SoundProblemText(SoundProblem problem) {
             return QString::fromUtf8(
                 "音声出力が 2 秒以内に応答しないため、内蔵シンセサイザーは音を出せません。\n"
                 "PulseAudio か PipeWire を再起動してください。");
+        case SoundProblem::OutputLost:
+            return QString::fromUtf8(
+                "音声出力が失われたため、内蔵シンセサイザーは音を出していません "
+                "(MIDI ポートは演奏を続けます)。\n"
+                "サウンドサーバーが応答すると、自動的に音が戻ります。");
     }
     return {};
 }

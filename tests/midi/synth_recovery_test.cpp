@@ -1,0 +1,240 @@
+// The live synthesizer against a PulseAudio server of the test's own that goes away while it
+// plays, and one that starts only after it: the sound comes back by itself, on the grid of the
+// notes sent, with none of the notes that fell due meanwhile and no note left sounding.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/monotonic_clock.h"
+#include "audio/pulse_server.h"
+#include "audio/sample_clock.h"
+#include "midi/synth_out.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kStepNs = 200'000'000;
+constexpr std::int64_t kStepFrames = kRate / 5;
+// A strike heard more than this off the grid of the others counts as off it: one block of the
+// synthesizer's and the onset's own spread.
+constexpr std::int64_t kGridToleranceFrames = 90;
+constexpr int kOrganNote = 48;
+
+// Points the ALSA and JACK clients of this process at nothing: PulseAudio is the only output.
+void HideOtherOutputs() {
+    const std::string emptyConfig = std::string(SORVANTA_BINARY_DIR) + "/no-alsa-devices.conf";
+    if (std::FILE* file = std::fopen(emptyConfig.c_str(), "w")) std::fclose(file);
+    setenv("ALSA_CONFIG_PATH", emptyConfig.c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", "sorvanta-no-such-server", 1);
+}
+
+// Strikes the claves on channel 10 on a grid of 200 ms, each sent at its due time as the
+// timer's ticks are.
+class Metronome {
+  public:
+    explicit Metronome(MidiBackend& synth) : synth_(synth) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Metronome() { Stop(); }
+    void Stop() {
+        stopping_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void Run() {
+        std::int64_t due = MonotonicNowNs() + kStepNs;
+        while (!stopping_.load()) {
+            while (MonotonicNowNs() < due) std::this_thread::sleep_for(1ms);
+            synth_.SendAt(0x99, 75, 127, due);  // claves
+            synth_.SendAt(0x99, 75, 0, due + kStepNs / 2);
+            due += kStepNs;
+        }
+    }
+
+    MidiBackend& synth_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// The first frame of each strike: where a 64-frame chunk is more than three times as loud as the
+// ten before it (the tail of the last strike), at least 100 ms after the last strike.
+std::vector<std::int64_t> Onsets(const std::vector<std::int16_t>& samples) {
+    constexpr std::size_t kChunk = 64;
+    constexpr std::size_t kBefore = 10;
+    std::vector<int> peaks;
+    for (std::size_t at = 0; at + kChunk <= samples.size(); at += kChunk) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + kChunk; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        peaks.push_back(peak);
+    }
+    std::vector<std::int64_t> onsets;
+    for (std::size_t c = kBefore; c < peaks.size(); ++c) {
+        const int before = *std::max_element(peaks.begin() + (c - kBefore), peaks.begin() + c);
+        if (peaks[c] < 4000 || peaks[c] < 3 * before) continue;
+        std::size_t first = c * kChunk;
+        while (std::abs(static_cast<int>(samples[first])) < peaks[c] / 2) ++first;
+        const auto at = static_cast<std::int64_t>(first);
+        if (onsets.empty() || at - onsets.back() > kRate / 10) onsets.push_back(at);
+    }
+    return onsets;
+}
+
+// How far each onset lies from the grid of the first, in frames (-kStepFrames/2 to +kStepFrames/2).
+std::vector<std::int64_t> OffGrid(const std::vector<std::int64_t>& onsets) {
+    std::vector<std::int64_t> off;
+    for (const std::int64_t onset : onsets) {
+        std::int64_t d = (onset - onsets.front()) % kStepFrames;
+        if (d > kStepFrames / 2) d -= kStepFrames;
+        off.push_back(d);
+    }
+    return off;
+}
+
+// The organ's fundamental in `samples` from `from` on (Goertzel over Hann-windowed samples).
+double OrganLevel(const std::vector<std::int16_t>& samples, std::size_t from) {
+    const double w = 2 * std::numbers::pi * 440.0 * std::pow(2.0, (kOrganNote - 69) / 12.0) / kRate;
+    const double coefficient = 2 * std::cos(w);
+    const std::size_t n = samples.size() > from ? samples.size() - from : 0;
+    double s1 = 0;
+    double s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1));
+        const double s0 = samples[from + i] / 32768.0 * hann + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return n == 0 ? 0 : std::sqrt(s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n;
+}
+
+// Waits up to `patience` for the synthesizer to report `problem`; how long it took, or -1.
+double SecondsUntil(const MidiBackend& synth, SoundProblem problem,
+                    std::chrono::milliseconds patience) {
+    const auto start = std::chrono::steady_clock::now();
+    while (synth.Problem() != problem) {
+        if (std::chrono::steady_clock::now() - start > patience) return -1;
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ExpectOnTheGrid(const std::vector<std::int64_t>& onsets, const char* where) {
+    const std::vector<std::int64_t> off = OffGrid(onsets);
+    for (std::size_t i = 0; i < off.size(); ++i) {
+        EXPECT_LE(std::abs(off[i]), kGridToleranceFrames)
+            << where << ": the strike heard at frame " << onsets[i] << " is " << off[i]
+            << " frames off the grid of the first";
+    }
+}
+
+// The server goes away for a second and a half while a theme plays and an organ holds a note
+// whose release falls into that time: the synthesizer says it is silent at once, and once the
+// server is back it plays on by itself within a second or so, every strike on one grid, none of
+// those that fell due while it was gone, and the organ no more.
+TEST(SynthRecovery, TheSoundComesBackAfterTheServerRestarts) {
+    if (const std::string missing = pulse_test::MissingPrograms(); !missing.empty())
+        GTEST_SKIP() << missing;
+    if (FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+    HideOtherOutputs();
+    pulse_test::PulseServer server;
+    if (!server.Start()) GTEST_SKIP() << "pulseaudio does not start here";
+    const std::string before = server.Record("before.raw");
+    static SampleClock clock;  // outlives the synthesizer's audio, as the program's does
+    auto synth = MakeSynthBackend(nullptr, &clock);
+    ASSERT_NE(synth, nullptr);
+    synth->Send(0xC0, 19, 0);  // church organ
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(synth->Problem(), SoundProblem::None);
+    synth->Send(0x90, kOrganNote, 90);
+    Metronome metronome(*synth);
+    std::this_thread::sleep_for(2s);
+
+    server.Stop();
+    EXPECT_GE(SecondsUntil(*synth, SoundProblem::OutputLost, 500ms), 0)
+        << "the lost server was not noticed";
+    std::this_thread::sleep_for(1s);
+    synth->Send(0x90, kOrganNote, 0);  // released while there is no output
+    std::this_thread::sleep_for(500ms);
+
+    ASSERT_TRUE(server.Start()) << "pulseaudio did not come up again";
+    const auto restarted = std::chrono::steady_clock::now();
+    EXPECT_GE(SecondsUntil(*synth, SoundProblem::None, 3s), 0)
+        << "the synthesizer did not come back within 3 s";
+    SampleClockView view;
+    while (!ReadSampleClock(clock, view) && std::chrono::steady_clock::now() - restarted < 3s)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(ReadSampleClock(clock, view)) << "nothing was rendered within 3 s";
+    std::printf("the synthesizer rendered again %.2f s after the server answered\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted)
+                    .count());
+    const std::string after = server.Record("after.raw");
+    std::this_thread::sleep_for(2500ms);
+    metronome.Stop();
+    std::this_thread::sleep_for(300ms);
+    server.Stop();
+    synth.reset();
+
+    const std::vector<std::int16_t> heardBefore = pulse_test::ReadSamples(before);
+    const std::vector<std::int16_t> heardAfter = pulse_test::ReadSamples(after);
+    const std::vector<std::int64_t> onsetsBefore = Onsets(heardBefore);
+    const std::vector<std::int64_t> onsetsAfter = Onsets(heardAfter);
+    ASSERT_GE(onsetsBefore.size(), 7u) << "too few strikes heard before the restart";
+    ASSERT_GE(onsetsAfter.size(), 9u) << "too few strikes heard after the restart";
+    ExpectOnTheGrid(onsetsBefore, "before");
+    ExpectOnTheGrid(onsetsAfter, "after");
+    // A burst of what fell due meanwhile would come as strikes closer together than a step.
+    for (std::size_t i = 1; i < onsetsAfter.size(); ++i)
+        EXPECT_GT(onsetsAfter[i] - onsetsAfter[i - 1], kStepFrames / 2);
+    EXPECT_GT(OrganLevel(heardBefore, kRate / 2), 20 * OrganLevel(heardAfter, kRate / 5))
+        << "the organ note released while there was no output still sounds";
+}
+
+// No server at first: the synthesizer says there is no audio output, and plays by itself once
+// a server has started, on the grid of the notes sent.
+TEST(SynthRecovery, AServerStartedLaterIsFound) {
+    if (const std::string missing = pulse_test::MissingPrograms(); !missing.empty())
+        GTEST_SKIP() << missing;
+    if (FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+    HideOtherOutputs();
+    pulse_test::PulseServer server;
+    testing::internal::CaptureStderr();
+    auto synth = MakeSynthBackend();
+    ASSERT_NE(synth, nullptr);
+    EXPECT_GE(SecondsUntil(*synth, SoundProblem::NoAudioOutput, 1s), 0);
+    std::this_thread::sleep_for(500ms);
+    if (!server.Start()) {
+        testing::internal::GetCapturedStderr();
+        GTEST_SKIP() << "pulseaudio does not start here";
+    }
+    EXPECT_GE(SecondsUntil(*synth, SoundProblem::None, 3s), 0)
+        << "the server started later was not found";
+    const std::string heard = server.Record("late.raw");
+    {
+        Metronome metronome(*synth);
+        std::this_thread::sleep_for(2s);
+    }
+    std::this_thread::sleep_for(300ms);
+    server.Stop();
+    synth.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    const std::vector<std::int64_t> onsets = Onsets(pulse_test::ReadSamples(heard));
+    ASSERT_GE(onsets.size(), 7u) << "too few strikes heard";
+    ExpectOnTheGrid(onsets, "late");
+}
+
+}  // namespace

@@ -23,21 +23,26 @@ JackInput::~JackInput() {
     sem_destroy(&wake_);
 }
 
-// The opening thread.
-bool JackInput::Open(jack_client_t* client, const PlayAlongSink& sink) {
-    client_ = client;
-    sink_ = sink;
-    port_ = jack_port_register(client, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (port_ == nullptr) return false;
-    jack_set_port_connect_callback(client, PortConnected, this);
-    jack_on_shutdown(client, ServerGone, this);
+void JackInput::SetSink(const PlayAlongSink* sink) {
+    if (sink == nullptr) return;
+    sink_ = *sink;
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        return false;
+        return;
     }
     open_.store(true, std::memory_order_release);
-    return true;
+}
+
+void JackInput::Attach(jack_client_t* client) {
+    if (!open_.load(std::memory_order_acquire)) return;
+    client_ = client;
+    port_ = jack_port_register(client, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+}
+
+void JackInput::Detach() {
+    client_ = nullptr;
+    port_ = nullptr;
 }
 
 // Window thread (or the opening thread).
@@ -52,16 +57,15 @@ void JackInput::Close() {
 // JACK's notification threads. Any disconnection from the input may have taken a keyboard with
 // keys held down: what it holds is released (a key still held on another source sounds again at
 // its next strike).
-void JackInput::PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
-    auto& input = *static_cast<JackInput*>(self);
+void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b, int connect) {
     if (connect != 0 || input.port_ == nullptr) return;
     if (jack_port_by_id(input.client_, a) == input.port_ ||
         jack_port_by_id(input.client_, b) == input.port_)
         input.RequestRelease();
 }
 
-void JackInput::ServerGone(void* self) {
-    static_cast<JackInput*>(self)->RequestRelease();
+void JackInputServerGone(JackInput& input) {
+    input.RequestRelease();
 }
 
 // Any thread.

@@ -28,15 +28,30 @@ class JackInput {
     JackInput(const JackInput&) = delete;
     JackInput& operator=(const JackInput&) = delete;
 
-    // The opening thread, before the client is activated. Registers the port and starts the
-    // input thread; false when either cannot be had.
-    bool Open(jack_client_t* client, const PlayAlongSink& sink);
+    // The opening thread, before the first client is attached. With a sink, starts the input
+    // thread; without one (or with no thread) there is no input.
+    void SetSink(const PlayAlongSink* sink);
+    // The opening thread (or the one that opens the client again after its server went away),
+    // before the client is activated. Registers the port on `client` when there is an input;
+    // without the port there is none on this client.
+    void Attach(jack_client_t* client);
+    // The same thread, before the client closes.
+    void Detach();
+    // That thread. The port on the current client, or null.
+    jack_port_t* Port() const { return port_; }
     // Window thread (or the opening thread). Stops the input thread; the port stays registered
     // until the client closes, and what arrives after is dropped. Safe to call again.
     void Close();
 
     // JACK's process thread, every cycle. Never waits, never allocates.
     friend void JackInputProcess(JackInput& input, jack_nframes_t frames);
+void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b, int connect);
+void JackInputServerGone(JackInput& input);
+    // JACK's notification thread: a connection of a port of the client came or went, or the
+    // server went away.
+    friend void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b,
+                                       int connect);
+    friend void JackInputServerGone(JackInput& input);
 
   private:
     // A flood of 10 000 events a second fills it only when the input thread is held up for
@@ -49,9 +64,6 @@ class JackInput {
     void Run();
     void AfterGap();
     void CountDropped(std::uint32_t dropped);
-    // JACK's notification threads.
-    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
-    static void ServerGone(void* self);
     void RequestRelease();
 
     jack_client_t* client_ = nullptr;
@@ -71,3 +83,5 @@ class JackInput {
 };
 
 void JackInputProcess(JackInput& input, jack_nframes_t frames);
+void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b, int connect);
+void JackInputServerGone(JackInput& input);

@@ -78,6 +78,9 @@ class JackServer {
 
     ~JackServer() { Stop(); }
 
+    // Ends the server, as a user or a crash does; Start starts it again under the same name.
+    void End() { Stop(); }
+
   private:
     void Stop() {
         if (!logPath_.empty()) std::remove(logPath_.c_str());  // Start() reported what it said

@@ -69,24 +69,24 @@ class Metronome {
     std::thread thread_;
 };
 
-// The first frame of each strike: where a 64-frame chunk is more than three times as loud as the
-// ten before it (the tail of the last strike), at least 100 ms after the last strike.
+// The first frame of each strike: where a 64-frame chunk of the signal's first differences (the
+// claves' clicks; the organ's low note hardly shows there) is more than three times as loud as
+// the ten chunks before it, at least 100 ms after the last strike.
 std::vector<std::int64_t> Onsets(const std::vector<std::int16_t>& samples) {
     constexpr std::size_t kChunk = 64;
     constexpr std::size_t kBefore = 10;
+    std::vector<int> change(samples.size(), 0);
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        change[i] = std::abs(static_cast<int>(samples[i]) - static_cast<int>(samples[i - 1]));
     std::vector<int> peaks;
-    for (std::size_t at = 0; at + kChunk <= samples.size(); at += kChunk) {
-        int peak = 0;
-        for (std::size_t i = at; i < at + kChunk; ++i)
-            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-        peaks.push_back(peak);
-    }
+    for (std::size_t at = 0; at + kChunk <= change.size(); at += kChunk)
+        peaks.push_back(*std::max_element(change.begin() + at, change.begin() + at + kChunk));
     std::vector<std::int64_t> onsets;
     for (std::size_t c = kBefore; c < peaks.size(); ++c) {
         const int before = *std::max_element(peaks.begin() + (c - kBefore), peaks.begin() + c);
-        if (peaks[c] < 4000 || peaks[c] < 3 * before) continue;
+        if (peaks[c] < 1000 || peaks[c] < 3 * before) continue;
         std::size_t first = c * kChunk;
-        while (std::abs(static_cast<int>(samples[first])) < peaks[c] / 2) ++first;
+        while (change[first] < peaks[c] / 2) ++first;
         const auto at = static_cast<std::int64_t>(first);
         if (onsets.empty() || at - onsets.back() > kRate / 10) onsets.push_back(at);
     }

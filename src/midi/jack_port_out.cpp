@@ -73,20 +73,28 @@ class JackPortBackend final : public MidiBackend {
     // until the server has carried everything sent; then sends All Notes Off and sustain off once
     // more, in a cycle of their own, so that a receiver that missed the cycle of the last releases
     // (a late reader: the server does not wait for it) still ends its notes; then leaves the
-    // server.
-    // With the server gone there is nobody to wait for.
+    // server. With the server gone there is nobody to wait for, and the client is let go (see
+    // ForgetDeadClient).
     ~JackPortBackend() override {
         StopWatching();
         input_.Close();
         if (client_ == nullptr) return;
-        if (active_ && !gone_.load(std::memory_order_acquire)) {
+        if (gone_.load(std::memory_order_acquire)) {
+            ForgetDeadClient();
+            return;
+        }
+        if (active_) {
             bool delivered = WaitUntilDelivered();
             EndReceiverHolds(true);
             delivered = WaitUntilDelivered() && delivered;
-            if (!delivered && !gone_.load(std::memory_order_acquire))
+            if (gone_.load(std::memory_order_acquire)) {
+                ForgetDeadClient();
+                return;
+            }
+            if (!delivered)
                 std::fputs("Sorvanta: the JACK server did not take the last MIDI messages.\n",
                            stderr);
-            if (!gone_.load(std::memory_order_acquire)) jack_deactivate(client_);
+            jack_deactivate(client_);
         }
         jack_client_close(client_);
     }
@@ -128,9 +136,20 @@ class JackPortBackend final : public MidiBackend {
         return active_;
     }
 
-    // The opening or the watch thread. Leaves the server (or what is left of a server gone).
+    // The opening or the watch thread. Leaves a server that runs.
     void Disconnect() {
         if (client_ != nullptr) jack_client_close(client_);  // its threads have ended after this
+        input_.Detach();
+        client_ = nullptr;
+        port_ = nullptr;
+        active_ = false;
+    }
+
+    // The watch thread, or the window thread at the end. A client whose server went away is
+    // never closed: the JACK library frees every such client itself at the next opening of a
+    // client in the process (FluidSynth's, a probe's, ours), so closing it after that would
+    // free it twice, and a crash of the program follows.
+    void ForgetDeadClient() {
         input_.Detach();
         client_ = nullptr;
         port_ = nullptr;
@@ -203,7 +222,7 @@ class JackPortBackend final : public MidiBackend {
                 std::fputs("Sorvanta: the JACK server went away; the MIDI port is opened again "
                            "as soon as it is back.\n",
                            stderr);
-                Disconnect();
+                ForgetDeadClient();
                 nextTry = now;
             }
             if (lost) {

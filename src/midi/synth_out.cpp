@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -66,6 +67,16 @@ const char* OutputName(Output output) {
     return "none";
 }
 
+struct SynthCore;
+
+// What a driver of FluidSynth's calls back with. A driver whose JACK server went away is let go
+// without being deleted (see OutputLost): should its server come back to it, its calls find
+// `current` false and play nothing.
+struct DriverTicket {
+    SynthCore* core = nullptr;
+    std::atomic<bool> current{true};
+};
+
 // What the loader thread, the audio thread and the senders share. Owned jointly by the back end
 // and the loader thread, so a loader left behind in a stuck server still has it.
 struct SynthCore {
@@ -76,6 +87,7 @@ struct SynthCore {
     Output output = Output::None;
     PulseOutput* pulse = nullptr;            // the desktop's sound service, through our stream
     fluid_audio_driver_t* driver = nullptr;  // else the synthesizer's own driver
+    DriverTicket* ticket = nullptr;          // the driver's
     std::uint64_t callbacksSeen = 0;         // the driver's count at the last look ...
     std::chrono::steady_clock::time_point callbacksMovedAt;  // ... and when it last moved
     bool fontLoaded = false;
@@ -108,9 +120,9 @@ void RenderBlock(void* core, int frames, float* left, float* right) {
 // The audio thread. The driver hands over zeroed buffers; the path renders, places the messages
 // on their blocks and limits.
 int AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
-    auto& core = *static_cast<SynthCore*>(data);
-    if (nout < 2) return FLUID_OK;
-    AudioPathCallback(core.path, MonotonicNowNs(), len, out[0], out[1]);
+    auto& ticket = *static_cast<DriverTicket*>(data);
+    if (nout < 2 || !ticket.current.load(std::memory_order_relaxed)) return FLUID_OK;
+    AudioPathCallback(ticket.core->path, MonotonicNowNs(), len, out[0], out[1]);
     return FLUID_OK;
 }
 
@@ -138,22 +150,36 @@ bool OpenAudioOutput(SynthCore& core) {
                               output == Output::Alsa ? "alsa" : "jack");
         core.callbacksSeen = core.path.callbacks.load(std::memory_order_relaxed);
         core.callbacksMovedAt = std::chrono::steady_clock::now();
-        core.driver = new_fluid_audio_driver2(core.settings, AudioCallback, &core);
+        core.ticket = new (std::nothrow) DriverTicket;
+        if (core.ticket == nullptr) return false;
+        core.ticket->core = &core;
+        core.driver = new_fluid_audio_driver2(core.settings, AudioCallback, core.ticket);
         if (core.driver) {
             core.output = output;
             return true;
         }
+        delete core.ticket;
+        core.ticket = nullptr;
     }
     return false;
 }
 
-// Loader thread. Stops the audio; the synthesizer stays.
-void CloseAudioOutput(SynthCore& core) {
+// Loader thread. Stops the audio; the synthesizer stays. A JACK driver whose server went away
+// is let go instead of deleted: deleting it closes its JACK client, which the JACK library may
+// already have freed (it frees every client of a server gone at the next opening of one, the
+// MIDI port's for instance), and the program would crash.
+void CloseAudioOutput(SynthCore& core, bool serverGone = false) {
     if (core.pulse) ClosePulseOutput(core.pulse);
-    if (core.driver) delete_fluid_audio_driver(core.driver);
+    if (core.driver && core.output == Output::Jack && serverGone) {
+        core.ticket->current.store(false, std::memory_order_relaxed);
+    } else if (core.driver) {
+        delete_fluid_audio_driver(core.driver);
+        delete core.ticket;
+    }
     if (core.clock) UnpublishSampleClock(*core.clock);  // no sample clock any more to follow
     core.pulse = nullptr;
     core.driver = nullptr;
+    core.ticket = nullptr;
     core.output = Output::None;
 }
 
@@ -237,7 +263,7 @@ void OutputLost(SynthCore& core) {
                  "Sorvanta: the audio output (%s) went away, so the built-in synthesizer is "
                  "silent; it is opened again as soon as a sound server answers.\n",
                  OutputName(lost));
-    CloseAudioOutput(core);
+    CloseAudioOutput(core, /*serverGone=*/true);
     AudioPathResume(core.path);
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "export/export_program.h"
 #include "midi/jack_server.h"
@@ -97,6 +98,50 @@ TEST(SignalsWhilePlaying, HupAndQuitExitWithZeroAndLeaveNothingSounding) {
         SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGQUIT");
         PlayThenSignal(signal);
     }
+}
+
+// The JACK server goes away while the program plays on it (its port and its synthesizer): the
+// program says so, and SIGTERM still ends it at once, with status 0 (before, it waited two
+// seconds for a server that was gone).
+TEST(ServersThatDoNotAnswer, AJackServerGoneHoldsUpNeitherTheEndNorTheWindow) {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    reliability::VirtualDisplay display;
+    ASSERT_EQ(display.Start(), "");
+    JackServer server;
+    ASSERT_EQ(server.Start("rel"), "") << "the test needs jackd from jackd2";
+    export_test::ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "Theme");
+    std::ofstream(folder / "Theme/fast.txt", std::ios::binary) << kFastTheme;
+    reliability::WindowProgram program;
+    ASSERT_EQ(program.Start({folder.path, server.name(), /*hideSoundFont=*/false}), "");
+    {
+        reliability::SoundingListener listener;
+        ASSERT_EQ(listener.Open("^Sorvanta(-[0-9]+)?:Sorvanta$"), "") << program.Log();
+        ASSERT_TRUE(program.OpenTheme("fast.txt")) << program.Log();
+        bool heard = false;
+        for (int click = 0; click < 5 && !heard; ++click) {
+            ASSERT_TRUE(program.Click(reliability::kPlayX, reliability::kPlayY));
+            heard = reliability::WaitUntil(4, [&] { return listener.strikes() >= 10; });
+        }
+        ASSERT_TRUE(heard) << program.Log();
+        server.End();
+        listener.Abandon();
+    }
+    ASSERT_TRUE(reliability::WaitUntil(5, [&] {
+        return program.Log().find("the JACK server went away") != std::string::npos;
+    })) << program.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the synthesizer notices too
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(reliability::WaitUntil(20, [&] { return program.Exited(); }))
+        << "still running 20 s after SIGTERM";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("SIGTERM to exit with the JACK server gone: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 1.0) << program.Log();
+    EXPECT_EQ(program.status(), 0) << program.Log();
+    EXPECT_EQ(program.Log().find("did not take"), std::string::npos) << program.Log();
 }
 
 // A stopped jackd accepts the connection and never answers: the window still comes up in the

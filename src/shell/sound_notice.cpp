@@ -28,9 +28,8 @@ QString SoundProblemText(SoundProblem problem) {
                 "PulseAudio か PipeWire を再起動してください。");
         case SoundProblem::OutputLost:
             return QString::fromUtf8(
-                "音声出力が失われたため、内蔵シンセサイザーは音を出していません "
-                "(MIDI ポートは演奏を続けます)。\n"
-                "サウンドサーバーが応答すると、自動的に音が戻ります。");
+                "音声出力が失われたため、内蔵シンセサイザーは音を出していません。\n"
+                "MIDI ポートは演奏を続けます。サウンドサーバーが応答すると、自動的に音が戻ります。");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "audio/pulse_output.h"
 
 #include <pulse/context.h>
+#include <pulse/introspect.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -34,6 +35,8 @@ struct PulseOutput {
     int silentPeriods = 0;
     std::int64_t lastAskedNs = 0;
     bool timedOut = false;  // the opening's deadline passed (under the loop's lock)
+    int sinkRate = 0;       // the default sink's, once asked (under the loop's lock)
+    bool sinkAnswered = false;
     bool stopping = false;  // closing: render no more (under the loop's lock)
     std::atomic<bool> lost{false};
 };
@@ -133,20 +136,37 @@ bool WaitFor(PulseOutput& output, Ready ready) {
     return true;
 }
 
-// Loader thread, holding the loop's lock. Connects and starts the stream; false when the server
-// refused or did not answer in time.
-bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutMs) {
+// The loop's thread. What the server says about its default sink.
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int end, void* data) {
+    auto& output = *static_cast<PulseOutput*>(data);
+    if (end == 0 && info != nullptr) output.sinkRate = static_cast<int>(info->sample_spec.rate);
+    output.sinkAnswered = true;
+    pa_threaded_mainloop_signal(output.loop, 0);
+}
+
+// Loader thread, holding the loop's lock. Connects to the server, within a deadline that
+// `deadline` holds until freed; false when the server refused or did not answer in time.
+bool ConnectContext(PulseOutput& output, const char* name, int timeoutMs,
+                    pa_time_event*& deadline) {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
     output.context = pa_context_new(api, name);
     if (output.context == nullptr) return false;
     pa_context_set_state_callback(output.context, OnContextState, &output);
-    pa_time_event* deadline = pa_context_rttime_new(
+    deadline = pa_context_rttime_new(
         output.context, pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000, OnDeadline,
         &output);
+    return pa_context_connect(output.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+           WaitFor(output,
+                   [&] { return pa_context_get_state(output.context) == PA_CONTEXT_READY; });
+}
+
+// Loader thread, holding the loop's lock. Connects and starts the stream; false when the server
+// refused or did not answer in time.
+bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutMs) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
+    pa_time_event* deadline = nullptr;
     bool connected = false;
-    if (pa_context_connect(output.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-        WaitFor(output,
-                [&] { return pa_context_get_state(output.context) == PA_CONTEXT_READY; })) {
+    if (ConnectContext(output, name, timeoutMs, deadline)) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
                                     2};
         output.stream = pa_stream_new(output.context, name, &format, nullptr);
@@ -192,6 +212,20 @@ void Disconnect(PulseOutput& output) {
     }
 }
 
+// Loader thread. A new output with its loop running, or null.
+std::unique_ptr<PulseOutput> NewOutput() {
+    auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);
+    if (!output) return nullptr;
+    output->loop = pa_threaded_mainloop_new();
+    if (output->loop == nullptr) return nullptr;
+    pa_threaded_mainloop_set_name(output->loop, "Sorvanta audio");
+    if (pa_threaded_mainloop_start(output->loop) < 0) {
+        pa_threaded_mainloop_free(output->loop);
+        return nullptr;
+    }
+    return output;
+}
+
 // Loader thread. Stops the loop's thread and frees everything.
 void Free(PulseOutput* output) {
     pa_threaded_mainloop_lock(output->loop);
@@ -204,9 +238,30 @@ void Free(PulseOutput* output) {
 
 }  // namespace
 
+int PulseDefaultSinkRate(const char* name, int timeoutMs) {
+    std::unique_ptr<PulseOutput> probe = NewOutput();
+    if (!probe) return 0;
+    pa_threaded_mainloop_lock(probe->loop);
+    pa_time_event* deadline = nullptr;
+    if (ConnectContext(*probe, name, timeoutMs, deadline)) {
+        pa_operation* asked = pa_context_get_sink_info_by_name(probe->context, "@DEFAULT_SINK@",
+                                                               OnSinkInfo, probe.get());
+        if (asked != nullptr) {
+            WaitFor(*probe, [&] { return probe->sinkAnswered; });
+            if (!probe->sinkAnswered) pa_operation_cancel(asked);
+            pa_operation_unref(asked);
+        }
+    }
+    if (deadline != nullptr) pa_threaded_mainloop_get_api(probe->loop)->time_free(deadline);
+    const int rate = probe->sinkRate;
+    pa_threaded_mainloop_unlock(probe->loop);
+    Free(probe.release());
+    return rate;
+}
+
 PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames, PulseRender render,
                              void* context, int timeoutMs) {
-    auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);
+    std::unique_ptr<PulseOutput> output = NewOutput();
     if (!output) return nullptr;
     output->render = render;
     output->renderContext = context;
@@ -220,13 +275,7 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
         output->right.resize(frames);
         output->interleaved.resize(2 * frames);
     } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    output->loop = pa_threaded_mainloop_new();
-    if (output->loop == nullptr) return nullptr;
-    pa_threaded_mainloop_set_name(output->loop, "Sorvanta audio");
-    if (pa_threaded_mainloop_start(output->loop) < 0) {
-        pa_threaded_mainloop_free(output->loop);
+        Free(output.release());
         return nullptr;
     }
     pa_threaded_mainloop_lock(output->loop);

@@ -25,6 +25,10 @@ inline constexpr int kPulseOpenTimeoutMs = 2000;
 // takes the stream within `timeoutMs`.
 PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames, PulseRender render,
                              void* context, int timeoutMs = kPulseOpenTimeoutMs);
+// Loader thread. The sample rate of the server's default sink (what the stream should play at,
+// so that nothing resamples it: 48 kHz on PipeWire's usual graph); 0 when no server answers
+// within `timeoutMs`.
+int PulseDefaultSinkRate(const char* name, int timeoutMs = kPulseOpenTimeoutMs);
 // Any thread. True once the server went away or the stream failed: the output stays silent for
 // good, and should be closed.
 bool PulseOutputLost(const PulseOutput* output);

@@ -91,6 +91,7 @@ struct SynthCore {
     std::uint64_t callbacksSeen = 0;         // the driver's count at the last look ...
     std::chrono::steady_clock::time_point callbacksMovedAt;  // ... and when it last moved
     bool fontLoaded = false;
+    int sampleRate = kSynthSampleRate;  // the synthesizer's, fixed once the SoundFont is in
     AudioPath path;  // the audio thread's; its queue's producer is whoever holds the service lock
     SampleClock* clock = nullptr;  // set before the loader starts; published by the audio thread
     ResidentPrograms resident{};
@@ -138,7 +139,7 @@ bool OpenAudioOutput(SynthCore& core) {
     QuietSoundLibraries();
     core.path.clock.relockAfterStall = false;  // the stream keeps time through a stall
     core.pulse =
-        OpenPulseOutput("Sorvanta", kSynthSampleRate, kSynthPeriodFrames, PulseCallback, &core);
+        OpenPulseOutput("Sorvanta", core.sampleRate, kSynthPeriodFrames, PulseCallback, &core);
     if (core.pulse) {
         core.output = Output::Pulse;
         return true;
@@ -267,9 +268,11 @@ void OutputLost(SynthCore& core) {
     AudioPathResume(core.path);
 }
 
-// Loader thread. The synthesizer itself; false (with the reason given) when it cannot be made.
-bool MakeSynth(SynthCore& core) {
-    core.settings = NewSynthSettings();
+// Loader thread. The synthesizer itself at `sampleRate`; false (with the reason given) when it
+// cannot be made.
+bool MakeSynth(SynthCore& core, int sampleRate) {
+    core.sampleRate = sampleRate;
+    core.settings = NewSynthSettings(sampleRate);
     core.synth = core.settings ? new_fluid_synth(core.settings) : nullptr;
     if (core.synth == nullptr) {
         GiveUp(core, SoundProblem::NoSynthesizer,
@@ -278,15 +281,31 @@ bool MakeSynth(SynthCore& core) {
         return false;
     }
     InitResidentPrograms(core.synth, core.resident);
-    AudioPathInit(core.path, SynthSink{ApplyMessage, RenderBlock, &core}, kSynthSampleRate,
+    AudioPathInit(core.path, SynthSink{ApplyMessage, RenderBlock, &core}, sampleRate,
                   kSynthLatencyNs, core.clock);
     return true;
+}
+
+// Loader thread, with no output open. Until the SoundFont is in (it loads once an output
+// opens), the synthesizer is made again at the rate of the sound server's sink when that
+// differs, so that nothing resamples its sound (a server that answers says it at once; one that
+// does not is left to the output's own deadline). False when it cannot be made.
+bool FollowSinkRate(SynthCore& core) {
+    if (core.fontLoaded) return true;
+    const int sinkRate = PulseDefaultSinkRate("Sorvanta");
+    if (sinkRate <= 0 || sinkRate == core.sampleRate) return true;
+    delete_fluid_synth(core.synth);
+    delete_fluid_settings(core.settings);
+    core.synth = nullptr;
+    core.settings = nullptr;
+    return MakeSynth(core, sinkRate);
 }
 
 // Loader thread. Keeps an output open until closing: watches the open one, and tries the outputs
 // again, at once after a loss and then every second, while none is open. The audio device
 // comes first, so that without one the SoundFont is not read.
 void KeepOutputOpen(SynthCore& core, const std::string& font) {
+    if (!FollowSinkRate(core)) return;
     bool working = OpenAudioOutput(core);
     if (working) {
         working = OutputOpened(core, font);
@@ -308,6 +327,7 @@ void KeepOutputOpen(SynthCore& core, const std::string& font) {
             nextTry = now;
         }
         if (core.output == Output::None && now >= nextTry) {
+            if (!FollowSinkRate(core)) break;
             if (OpenAudioOutput(core)) {
                 working = OutputOpened(core, font);
             } else {
@@ -320,7 +340,7 @@ void KeepOutputOpen(SynthCore& core, const std::string& font) {
 
 // Loader thread: makes the synthesizer, keeps it playing until closing, then lets go of it.
 void RunLoader(std::shared_ptr<SynthCore> core, std::string font) {
-    if (MakeSynth(*core)) KeepOutputOpen(*core, font);
+    if (MakeSynth(*core, kSynthSampleRate)) KeepOutputOpen(*core, font);
     std::unique_lock lock(core->mutex);
     core->changed.wait(lock, [&] { return core->closing; });
     lock.unlock();

@@ -24,14 +24,14 @@ void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
 
-fluid_settings_t* NewSynthSettings() {
+fluid_settings_t* NewSynthSettings(int sampleRate) {
     // Errors too: every failure that matters is summed up by the synthesizer in one line.
     for (const int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
         fluid_set_log_function(level, DropFluidMessage, nullptr);
     }
     fluid_settings_t* settings = new_fluid_settings();
     if (settings == nullptr) return nullptr;
-    fluid_settings_setnum(settings, "synth.sample-rate", kSynthSampleRate);
+    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
     fluid_settings_setnum(settings, "synth.gain", kSynthGain);
     // Only the instruments in use keep their samples in memory.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);

@@ -1,6 +1,8 @@
-// A PulseAudio server of a test's own (`pulseaudio -n` with a null sink "test", in a runtime
-// folder of its own, which the test process's clients then use through PULSE_SERVER), and its
-// sink's monitor recorded with parec.
+// A sound server of a test's own that PulseAudio clients talk to, in a runtime folder of its own
+// which the test process's clients then use (PULSE_SERVER), with a null sink "test" as the
+// default sink, and that sink's monitor recorded with parec: PulseAudio itself (`pulseaudio -n`,
+// 44.1 kHz), or PipeWire as a desktop has it (pipewire, wireplumber and pipewire-pulse on a
+// D-Bus session bus of their own, 48 kHz).
 #pragma once
 
 #include <fcntl.h>
@@ -49,9 +51,21 @@ inline bool Installed(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
 }
 
-// Empty when pulseaudio, pactl and parec are all there, else which is missing.
-inline std::string MissingPrograms() {
-    for (const char* program : {"pulseaudio", "pactl", "parec"}) {
+enum class Flavor { PulseAudio, PipeWire };
+
+inline const char* FlavorName(Flavor flavor) {
+    return flavor == Flavor::PipeWire ? "PipeWire" : "PulseAudio";
+}
+
+// Empty when the programs the server needs (and pactl, parec) are all there, else which is
+// missing.
+inline std::string MissingPrograms(Flavor flavor = Flavor::PulseAudio) {
+    const std::vector<const char*> programs =
+        flavor == Flavor::PipeWire
+            ? std::vector<const char*>{"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon",
+                                       "pactl", "parec"}
+            : std::vector<const char*>{"pulseaudio", "pactl", "parec"};
+    for (const char* program : programs) {
         if (!Installed(program)) return std::string(program) + " is not installed";
     }
     return {};
@@ -72,35 +86,57 @@ inline std::vector<std::int16_t> ReadSamples(const std::string& path) {
 class PulseServer {
   public:
     // Points this process's PulseAudio clients at the server's socket, which is not there yet.
-    explicit PulseServer(int rate = 44100)
+    explicit PulseServer(Flavor flavor = Flavor::PulseAudio)
         : folder_(std::filesystem::temp_directory_path() /
                   ("sorvanta-pulse-" + std::to_string(::getpid()))),
-          rate_(rate) {
+          flavor_(flavor),
+          rate_(flavor == Flavor::PipeWire ? 48000 : 44100) {
         std::filesystem::create_directories(folder_ / "pulse");
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
         socket_ = (folder_ / "pulse" / "native").string();
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+        if (flavor_ == Flavor::PipeWire) {
+            // PipeWire's daemons keep their state and look for their settings under these.
+            for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+                setenv(name, (folder_ / name).c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder_ / "bus").string()).c_str(),
+                   1);
+            setenv("PIPEWIRE_RUNTIME_DIR", folder_.c_str(), 1);
+        }
     }
     ~PulseServer() {
         Stop();
+        End(bus_);
         std::filesystem::remove_all(folder_);
     }
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // True once the server answers (within ten seconds).
+    int rate() const { return rate_; }
+
+    // True once the server answers with its sink "test" the default (within ten seconds).
     bool Start() {
-        server_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                         "--system=false", "--disallow-exit", "-L",
-                         "module-null-sink sink_name=test rate=" + std::to_string(rate_), "-L",
-                         "module-native-protocol-unix socket=" + socket_},
-                        "/dev/null");
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("pactl info >/dev/null 2>&1") == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (flavor_ == Flavor::PulseAudio) {
+            daemons_.push_back(Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                      "--system=false", "--disallow-exit", "-L",
+                                      "module-null-sink sink_name=test rate=" +
+                                          std::to_string(rate_),
+                                      "-L", "module-native-protocol-unix socket=" + socket_},
+                                     "/dev/null"));
+            return Answers();
         }
-        return false;
+        if (bus_ <= 0) {
+            bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                          "--address=unix:path=" + (folder_ / "bus").string()},
+                         "/dev/null");
+        }
+        daemons_.push_back(Spawn({"pipewire"}, "/dev/null"));
+        daemons_.push_back(Spawn({"wireplumber"}, "/dev/null"));
+        daemons_.push_back(Spawn({"pipewire-pulse"}, "/dev/null"));
+        if (!Answers()) return false;
+        return std::system("pactl load-module module-null-sink sink_name=test >/dev/null 2>&1 && "
+                           "pactl set-default-sink test >/dev/null 2>&1") == 0;
     }
 
     // Records the sink's monitor, mono, into `name` in the server's folder, until StopRecording
@@ -120,16 +156,30 @@ class PulseServer {
     }
     void StopRecording() { End(recorder_); }
 
+    // Ends the recording and the server's daemons (the session bus stays for a restart).
     void Stop() {
         End(recorder_);
-        End(server_);
+        while (!daemons_.empty()) {
+            End(daemons_.back());
+            daemons_.pop_back();
+        }
     }
 
   private:
+    static bool Answers() {
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("pactl info >/dev/null 2>&1") == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     std::filesystem::path folder_;
+    Flavor flavor_;
     int rate_;
     std::string socket_;
-    pid_t server_ = -1;
+    std::vector<pid_t> daemons_;
+    pid_t bus_ = -1;
     pid_t recorder_ = -1;
 };
 

@@ -35,6 +35,16 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// 44100 or 48000, written as such.
+bool ParseRate(std::string_view text, int& rate, std::string& error) {
+    if (text == "44100" || text == "48000") {
+        rate = text == "44100" ? 44100 : 48000;
+        return true;
+    }
+    error = "--rate takes 44100 or 48000, not '" + std::string(text) + "'";
+    return false;
+}
+
 bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
     if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
         error = "--block and --arpeggio exclude each other";
@@ -54,6 +64,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool help = false;
     bool version = false;
     bool click = false;
+    bool rateGiven = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
 
@@ -89,6 +100,19 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 value = arg.substr(8);
             }
             if (!ParseLoops(value, options.loops, error)) return false;
+        } else if (arg == "--rate" || arg.starts_with("--rate=")) {
+            std::string_view value;
+            if (arg == "--rate") {
+                if (i + 1 == args.size()) {
+                    error = "--rate needs a sample rate";
+                    return false;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            if (!ParseRate(value, options.rate, error)) return false;
+            rateGiven = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -112,6 +136,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     options.click = click;
+    if (rateGiven && (events || chords)) {
+        error = "--rate goes with a .wav output";
+        return false;
+    }
     if (events || chords) {
         const std::string option = events ? "--events" : "--chords";
         if (files.size() != 1) {
@@ -133,6 +161,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
+        if (rateGiven) {
+            error = "--rate goes with a .wav output";
+            return false;
+        }
     } else if (EndsWithNoCase(files[1], ".wav")) {
         options.action = ExportAction::WavFile;
     } else {
@@ -146,7 +178,8 @@ std::string ExportUsage() {
     return "usage: sorvanta-export [--block | --arpeggio] [--loops N] [--click] --events "
            "THEME.txt\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
+           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] [--rate R] THEME.txt "
+           "OUT.wav\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
@@ -160,5 +193,6 @@ std::string ExportUsage() {
            " (default 1)\n"
            "  --click      the metronome too: a click on every beat on channel 10 (in a .mid, a\n"
            "               track of its own)\n"
+           "  --rate R     a .wav's sample rate: 44100 (default) or 48000\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

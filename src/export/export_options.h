@@ -19,13 +19,15 @@ struct ExportOptions {
     ModeChoice mode = ModeChoice::FromTheme;
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
+    int rate = 44100;    // a .wav's sample rate: 44100 or 48000 (the sound server's usual rates)
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,
-// naming the problem) for an unknown option, --events with --chords, a bad --loops value, a missing
-// or extra file name, or an output name that is neither .mid nor .wav.
+// naming the problem) for an unknown option, --events with --chords, a bad --loops value, a
+// --rate other than 44100 or 48000 or without a .wav output, a missing or extra file name, or an
+// output name that is neither .mid nor .wav.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

@@ -88,9 +88,9 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
 
 int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
     std::string error;
-    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
+    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error, options.rate);
     if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error))
+    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error, options.rate))
         return Fail(err, error);
     return 0;
 }

@@ -40,9 +40,9 @@ std::int16_t ToSample(float value) {
 // Like the rest of the export, on its one thread.
 class Renderer {
   public:
-    Renderer(OfflineSynth& synth, AtomicFile& file)
-        : file_(file), path_(std::make_unique<AudioPath>()) {
-        AudioPathInit(*path_, SynthSink{ApplyOffline, RenderOffline, &synth}, kWavSampleRate,
+    Renderer(OfflineSynth& synth, AtomicFile& file, int rate)
+        : file_(file), path_(std::make_unique<AudioPath>()), rate_(rate) {
+        AudioPathInit(*path_, SynthSink{ApplyOffline, RenderOffline, &synth}, rate,
                       kSynthLatencyNs);
         bytes_.resize(static_cast<std::size_t>(kSynthPeriodFrames) * kBytesPerFrame);
     }
@@ -76,7 +76,7 @@ class Renderer {
 
   private:
     std::int64_t CallbackNs() const {
-        return kSynthLatencyNs + rendered_ * 1'000'000'000 / kWavSampleRate;
+        return kSynthLatencyNs + rendered_ * 1'000'000'000 / rate_;
     }
 
     bool Callback(std::int64_t frames, std::string& error) {
@@ -106,6 +106,7 @@ class Renderer {
 
     AtomicFile& file_;
     std::unique_ptr<AudioPath> path_;  // large: the queue's slots
+    int rate_;
     float left_[kSynthPeriodFrames];
     float right_[kSynthPeriodFrames];
     std::vector<std::uint8_t> bytes_;
@@ -115,7 +116,7 @@ class Renderer {
 
 }  // namespace
 
-std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames, int rate) {
     const std::uint32_t dataBytes = frames * kBytesPerFrame;
     std::array<std::uint8_t, 44> h{};
     std::memcpy(&h[0], "RIFF", 4);
@@ -124,8 +125,8 @@ std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
     PutLittleEndian(&h[16], 16, 4);  // the size of a plain PCM format chunk
     PutLittleEndian(&h[20], 1, 2);   // PCM
     PutLittleEndian(&h[22], kWavChannels, 2);
-    PutLittleEndian(&h[24], kWavSampleRate, 4);
-    PutLittleEndian(&h[28], kWavSampleRate * kBytesPerFrame, 4);
+    PutLittleEndian(&h[24], static_cast<std::uint32_t>(rate), 4);
+    PutLittleEndian(&h[28], static_cast<std::uint32_t>(rate * kBytesPerFrame), 4);
     PutLittleEndian(&h[32], kBytesPerFrame, 2);
     PutLittleEndian(&h[34], 16, 2);
     std::memcpy(&h[36], "data", 4);
@@ -134,7 +135,7 @@ std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
 }
 
 bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const std::string& path,
-                  std::string& error) {
+                  std::string& error, int rate) {
     const int period = TickPeriodMs(run);
     if (period < 1) {
         error = "the theme has no step period";
@@ -145,18 +146,18 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     // where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxFrames =
         (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
-    if ((ticks + 1) * period + kReleaseTailMs > kMaxFrames / kWavSampleRate * 1000) {
+    if ((ticks + 1) * period + kReleaseTailMs > kMaxFrames / rate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
     }
-    const std::int64_t frames = WavFrameCount(ticks, period);
+    const std::int64_t frames = WavFrameCount(ticks, period, rate);
 
     AtomicFile file;
     if (!OpenExportOutput(path, file, error)) return false;
-    const auto header = WavHeader(static_cast<std::uint32_t>(frames));
+    const auto header = WavHeader(static_cast<std::uint32_t>(frames), rate);
     if (!WriteAtomicFile(file, header.data(), header.size(), error)) return false;
 
-    Renderer renderer(synth, file);
+    Renderer renderer(synth, file, rate);
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
             const std::int64_t due = (tick + 1) * period * kNsPerMs;

@@ -1,5 +1,5 @@
-// The exported stream rendered offline by the built-in synthesizer into a WAV file (44.1 kHz,
-// stereo, 16-bit PCM). Every message sounds at its real time: the start's program changes at 0,
+// The exported stream rendered offline by the built-in synthesizer into a WAV file (44.1 kHz
+// unless asked for 48 kHz, stereo, 16-bit PCM). Every message sounds at its real time: the start's program changes at 0,
 // tick k at (k + 1) x period, as the timer would have fired it; one period after the last tick
 // every sounding note is released, and a tail lets them die away. The rendering goes through
 // the live synthesizer's audio path (the 64-frame block of each message, the limiter), so the
@@ -18,21 +18,21 @@ inline constexpr int kWavChannels = 2;
 inline constexpr int kReleaseTailMs = 2000;
 
 // The frame at which a time in milliseconds falls.
-inline std::int64_t FrameAtMs(std::int64_t ms) {
-    return ms * kWavSampleRate / 1000;
+inline std::int64_t FrameAtMs(std::int64_t ms, int rate = kWavSampleRate) {
+    return ms * rate / 1000;
 }
 // Frames of a rendering of `ticks` ticks: up to the release one period after the
 // last tick, then the tail.
-inline std::int64_t WavFrameCount(long long ticks, int periodMs) {
-    return FrameAtMs((ticks + 1) * periodMs) + FrameAtMs(kReleaseTailMs);
+inline std::int64_t WavFrameCount(long long ticks, int periodMs, int rate = kWavSampleRate) {
+    return FrameAtMs((ticks + 1) * periodMs, rate) + FrameAtMs(kReleaseTailMs, rate);
 }
 
 // The 44-byte header of a PCM file of `frames` frames.
-std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames);
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames, int rate = kWavSampleRate);
 
 // Plays `passes` passes of a started playback (which must have a step period)
-// through `synth` into the file at `path`, which appears only when it was written whole. False
-// with `error` set when the rendering would be too long for a WAV file or the file cannot be
-// written.
+// through `synth` (made at `rate`) into the file at `path`, which appears only when it was
+// written whole. False with `error` set when the rendering would be too long for a WAV file or
+// the file cannot be written.
 bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const std::string& path,
-                  std::string& error);
+                  std::string& error, int rate = kWavSampleRate);

@@ -61,7 +61,8 @@ int Play(const std::string& theme, double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     SampleClockView view;
     const double ppm =
-        ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / kRate - 1) * 1e6 : 0;
+        ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / view.nominalHz - 1) * 1e6
+                                           : 0;
     std::printf(
         "the synthesizer's loop: sample clock %+.0f ppm from CLOCK_MONOTONIC, %u restarts; ticks "
         "on %s\n",
@@ -104,18 +105,26 @@ double Percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(p * (v.size() - 1))];
 }
 
+// The recording's rate, which the export renders at too: SORVANTA_BENCH_RATE (the sink's), or
+// 44.1 kHz.
+int RecordingRate() {
+    const char* rate = std::getenv("SORVANTA_BENCH_RATE");
+    return rate != nullptr && std::atoi(rate) > 0 ? std::atoi(rate) : kRate;
+}
+
 int Align(const std::string& theme, const std::string& recordingPath) {
+    const int rate = RecordingRate();
     const std::vector<float> live = Mono(ReadAll(recordingPath), 0);
     VirtualPlayback run;
     if (!LoadTheme(run, theme)) return 1;
     StartVirtualPlayback(run, true);
     const int period = TickPeriodMs(run);
     const long long perPass = TicksPerPass(run);
-    const int passes = static_cast<int>(live.size() / kRate * 1000 / (period * perPass)) + 1;
+    const int passes = static_cast<int>(live.size() / rate * 1000 / (period * perPass)) + 1;
     std::string error;
-    auto synth = MakeOfflineSynth(&error);
+    auto synth = MakeOfflineSynth(&error, rate);
     const std::string wavPath = "/tmp/sorvanta-bench-align.wav";
-    if (!synth || !WriteWavFile(run, passes, *synth, wavPath, error)) {
+    if (!synth || !WriteWavFile(run, passes, *synth, wavPath, error, rate)) {
         std::fprintf(stderr, "export: %s\n", error.c_str());
         return 1;
     }
@@ -128,11 +137,11 @@ int Align(const std::string& theme, const std::string& recordingPath) {
     const int window = 1024;
     const int lead = 64;
     int unmatched = 0;
-    const int maxLag = kRate * 15 / 1000;
+    const int maxLag = rate * 15 / 1000;
     std::vector<double> ticks;
     std::vector<double> lags;
     for (long long tick = 0;; ++tick) {
-        const long at = static_cast<long>((tick + 1) * period * kRate / 1000) - lead;
+        const long at = static_cast<long>((tick + 1) * period * rate / 1000) - lead;
         if (at < 0) continue;
         if (at + window >= static_cast<long>(exported.size())) break;
         if (at + offset + window + maxLag >= static_cast<long>(live.size())) break;
@@ -203,14 +212,14 @@ int Align(const std::string& theme, const std::string& recordingPath) {
         }
         slope = stt > 0 ? stl / stt : 0;  // frames per tick
         for (std::size_t i = 0; i < lags.size(); ++i) {
-            use[i] = std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) < 0.003 * kRate;
+            use[i] = std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) < 0.003 * rate;
         }
     }
     std::vector<double> plain;
     std::vector<double> fitted;
     for (std::size_t i = 0; i < lags.size(); ++i) {
-        plain.push_back(std::abs(lags[i] - median) * 1000.0 / kRate);
-        fitted.push_back(std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) * 1000.0 / kRate);
+        plain.push_back(std::abs(lags[i] - median) * 1000.0 / rate);
+        fitted.push_back(std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) * 1000.0 / rate);
     }
     std::printf(
         "steps %zu matched, %d unmatched (period %d ms), offset %ld frames + median lag %.0f\n",
@@ -221,7 +230,7 @@ int Align(const std::string& theme, const std::string& recordingPath) {
         "deviation, offset and rate:   p50 %.2f ms, p99 %.2f ms, max %.2f ms "
         "(the server's clock %+.0f ppm from CLOCK_MONOTONIC)\n",
         Percentile(fitted, 0.5), Percentile(fitted, 0.99), Percentile(fitted, 1.0),
-        slope / (period * kRate / 1000.0) * 1e6);
+        slope / (period * rate / 1000.0) * 1e6);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/monotonic_clock.h"
+#include "audio/realtime.h"
 
 struct PulseOutput {
     pa_threaded_mainloop* loop = nullptr;
@@ -45,6 +46,14 @@ namespace {
 
 // Silent periods after which the stream counts as flowing whatever its pace.
 constexpr int kMaxSilentPeriods = 100;
+// Above the playback timer's 40 (a tick never holds up a period), below the sound servers' own
+// audio threads.
+constexpr int kAudioPriority = 45;
+
+// The loop's thread, before the server is asked for anything.
+void MakeLoopRealtime(pa_threaded_mainloop*, void*) {
+    MakeThisThreadRealtime(kAudioPriority);  // refused: the thread runs on at normal priority
+}
 
 // The audio thread (the loop's). True once the server asks for periods at their pace: two asked
 // for within two periods of each other.
@@ -263,6 +272,7 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
                              void* context, int timeoutMs) {
     std::unique_ptr<PulseOutput> output = NewOutput();
     if (!output) return nullptr;
+    pa_threaded_mainloop_once_unlocked(output->loop, MakeLoopRealtime, nullptr);
     output->render = render;
     output->renderContext = context;
     output->periodFrames = periodFrames;

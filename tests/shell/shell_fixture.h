@@ -85,7 +85,7 @@ struct ShellFixture {
             return openPath;
         };
         seams.showMessage = [this](const QString& caption, const QString& text) {
-            messages.push_back({caption, text});
+            messages.push_back({caption, text, nullptr});
         };
         seams.showNotice = [this](QWidget*, const QString& caption, const QString& text) {
             auto* box = new QWidget;  // stands for the box: closing it deletes it

@@ -132,10 +132,15 @@ void PulseCallback(void* data, std::int64_t nowNs, int frames, float* left, floa
     AudioPathCallback(static_cast<SynthCore*>(data)->path, nowNs, frames, left, right);
 }
 
+bool RemakeSynthAt(SynthCore& core, int sampleRate);
+
 // Loader thread. The desktop's sound service first (PipeWire serves PulseAudio clients), on a
 // stream of our own that keeps time through an underrun; then the sound card directly, then
 // JACK, but only a server that already runs: FluidSynth's JACK driver would otherwise start one.
+// The synthesizer takes a JACK server's rate while it can (FluidSynth's driver would change it
+// behind the audio path's back); once the SoundFont is in, a server at another rate is passed by.
 bool OpenAudioOutput(SynthCore& core) {
+    if (core.synth == nullptr) return false;  // it could not be made again at another rate
     QuietSoundLibraries();
     core.path.clock.relockAfterStall = false;  // the stream keeps time through a stall
     core.pulse =
@@ -146,7 +151,12 @@ bool OpenAudioOutput(SynthCore& core) {
     }
     core.path.clock.relockAfterStall = true;
     for (const Output output : {Output::Alsa, Output::Jack}) {
-        if (output == Output::Jack && !JackServerRunning()) continue;
+        if (output == Output::Jack) {
+            const int jackRate = JackServerRate();
+            if (jackRate == 0) continue;
+            if (jackRate != core.sampleRate && (core.fontLoaded || !RemakeSynthAt(core, jackRate)))
+                continue;
+        }
         fluid_settings_setstr(core.settings, "audio.driver",
                               output == Output::Alsa ? "alsa" : "jack");
         core.callbacksSeen = core.path.callbacks.load(std::memory_order_relaxed);
@@ -294,11 +304,17 @@ bool FollowSinkRate(SynthCore& core) {
     if (core.fontLoaded) return true;
     const int sinkRate = PulseDefaultSinkRate("Sorvanta");
     if (sinkRate <= 0 || sinkRate == core.sampleRate) return true;
+    return RemakeSynthAt(core, sinkRate);
+}
+
+// Loader thread, with no output open and the SoundFont not yet in. The synthesizer made anew at
+// `sampleRate`; false when it cannot be made.
+bool RemakeSynthAt(SynthCore& core, int sampleRate) {
     delete_fluid_synth(core.synth);
     delete_fluid_settings(core.settings);
     core.synth = nullptr;
     core.settings = nullptr;
-    return MakeSynth(core, sinkRate);
+    return MakeSynth(core, sampleRate);
 }
 
 // Loader thread. Keeps an output open until closing: watches the open one, and tries the outputs

@@ -247,7 +247,10 @@ TEST(PortOnJack, AfterTheServerRestartsThePortComesBackWithItsConnections) {
         MidiListener listener;
         ASSERT_EQ(listener.Open("Sorvanta:Sorvanta"), "");
         ASSERT_TRUE(KnockUntilHeard(out, listener)) << "nothing reached the listener";
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the port sees the link
+        // The port's watch thread reads its connections every 50 ms; a link made just before the
+        // server dies is not known to it (on a busy machine that thread can be held up for a
+        // couple of hundred milliseconds), so give it time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         server.End();
         listener.Abandon();
     }

@@ -56,6 +56,21 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool click = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
+    // The value of option `name` at args[i]: the next argument, or what follows "name=".
+    const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
+        const std::string_view arg = args[i];
+        if (arg.size() > name.size()) {
+            text = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (i + 1 == args.size()) return false;
+        text = args[++i];
+        return true;
+    };
+    const auto named = [](std::string_view arg, std::string_view name) {
+        return arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
+                               arg[name.size()] == '=');
+    };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -89,6 +104,13 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 value = arg.substr(8);
             }
             if (!ParseLoops(value, options.loops, error)) return false;
+        } else if (named(arg, "--drums")) {
+            std::string_view name;
+            if (!value(i, "--drums", name) || name.empty()) {
+                error = "--drums needs a groove's name (--drums list names them)";
+                return false;
+            }
+            options.drums = name;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -103,12 +125,24 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::Version;
         return true;
     }
+    if (options.drums == "list") {
+        if (events || chords || click || !files.empty()) {
+            error = "--drums list takes no other option and no file";
+            return false;
+        }
+        options.action = ExportAction::DrumsList;
+        return true;
+    }
     if (events && chords) {
         error = "--events and --chords exclude each other";
         return false;
     }
     if (click && chords) {
         error = "--click goes with --events or a .mid or .wav output, not --chords";
+        return false;
+    }
+    if (chords && !options.drums.empty()) {
+        error = "--drums goes with --events or a .mid or .wav output, not --chords";
         return false;
     }
     options.click = click;
@@ -143,12 +177,13 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 }
 
 std::string ExportUsage() {
-    return "usage: sorvanta-export [--block | --arpeggio] [--loops N] [--click] --events "
-           "THEME.txt\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
+    return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
+           "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
+           "       sorvanta-export [PLAYING] THEME.txt OUT.wav\n"
            "       sorvanta-export --chords THEME.txt\n"
+           "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
+           "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -160,5 +195,7 @@ std::string ExportUsage() {
            " (default 1)\n"
            "  --click      the metronome too: a click on every beat on channel 10 (in a .mid, a\n"
            "               track of its own)\n"
+           "  --drums NAME the drum groove NAME on channel 10 instead of the clicks (in a .mid, a\n"
+           "               track of its own); --drums list prints each groove and its meter\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, WavFile, Version, Help };
+enum class ExportAction { Events, Chords, MidiFile, WavFile, DrumsList, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -19,13 +19,15 @@ struct ExportOptions {
     ModeChoice mode = ModeChoice::FromTheme;
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
+    std::string drums;   // the groove to play (--drums NAME); empty: none
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,
-// naming the problem) for an unknown option, --events with --chords, a bad --loops value, a missing
-// or extra file name, or an output name that is neither .mid nor .wav.
+// naming the problem) for an unknown option, --events with --chords, a bad --loops value, an
+// option without its value, a missing or extra file name, or an output name that is neither .mid
+// nor .wav. `--drums list` alone lists the grooves.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

@@ -42,12 +42,14 @@ void BuildMeterPattern(Engine& engine) {
         pattern.octave[k] = 0;
     }
     pattern.beats = 0;
+    pattern.meter = -1;
     if (meter == nullptr) return;  // no pattern; `steps` stays as it was
 
     const PatternRow& row = *meter->pattern;
     const int v = TextToInt(engine.doc.trebleVelocity);
     pattern.steps = static_cast<std::int8_t>(row.steps);
     pattern.beats = static_cast<std::int8_t>(meter->beatsPerMeasure);
+    pattern.meter = static_cast<std::int8_t>(TextToInt(engine.doc.meter));
     for (int k = 0; k < row.steps; ++k) {
         pattern.voice[k] = static_cast<std::int8_t>(row.voice[k]);
         pattern.velocity[k] = StepVelocity(v, row.accent[k]);

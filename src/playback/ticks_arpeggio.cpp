@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "midi/channels.h"
+#include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -72,6 +73,7 @@ void ArpeggioTick(Engine& engine) {
     const int k = state.step < n ? state.step : n - 1;
     RecordTick(engine, true, s, k);
     ClickArpeggioStep(engine, k);
+    DrumTick(engine, k, n, s == kSlotCount - 1);
 
     // The slot stays marked from its step 0 to the next slot's step 0.
     if (k == 0) PublishPlayhead(engine.playhead, s);

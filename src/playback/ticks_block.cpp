@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "midi/channels.h"
+#include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -27,6 +28,7 @@ void BlockTick(Engine& engine) {
     const ResolvedSlot& previous = engine.resolved[p];
     RecordTick(engine, false, s, 0);
     ClickBlockTick(engine, s);
+    DrumTick(engine, s % 2, 2, s / 2 == kSlotCount / 2 - 1);
 
     if (HoldsChord(current)) {
         const int bassVelocity = TextToInt(engine.doc.bassVelocity);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix under DESTDIR and checks the tree: the programs, the
-# desktop entry and metainfo (validated), the icons, the example themes and the man pages.
+# desktop entry and metainfo (validated), the icons, the example themes, the drum grooves and the
+# man pages.
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -42,4 +43,7 @@ for page in sorvanta sorvanta-export; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 [ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export $version" ] || fail "--version"
+# The installed programs find the grooves installed beside them.
+[ -s "$root/share/sorvanta/grooves.txt" ] || fail "missing share/sorvanta/grooves.txt"
+"$root/bin/sorvanta-export" --drums list | grep -q $'^waltz\t3 / 4$' || fail "--drums list"
 echo "install check: passed"

@@ -1,0 +1,173 @@
+// sorvanta-export --drums: the list of grooves, a name it does not know, the drums in the listing
+// beside unchanged parts, in a .mid track of their own on the grid, and in the .wav; and, with
+// every addition off, the streams and files exactly as the program wrote them before drums came.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "export/export_program.h"
+
+namespace {
+
+using export_test::Lines;
+using export_test::ReadBytes;
+using export_test::RunExport;
+using export_test::RunProgram;
+using export_test::ScratchFolder;
+using export_test::Theme;
+using export_test::WriteTheme;
+
+std::vector<std::string> OnChannel10(const std::vector<std::string>& lines, bool wanted) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        if ((line.find(" 99 ") != std::string::npos) == wanted) kept.push_back(line);
+    }
+    return kept;
+}
+
+TEST(ExportDrums, TheListNamesEveryGrooveWithItsMeterAndAnUnknownNameIsRefused) {
+    const auto list = RunExport({"--drums", "list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::map<std::string, int> perMeter;
+    for (const std::string& line : Lines(list.out)) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        ++perMeter[line.substr(tab + 1)];
+    }
+    EXPECT_EQ(perMeter.size(), 10u);
+    for (const auto& [meter, count] : perMeter) EXPECT_GE(count, 2) << meter;
+    EXPECT_NE(list.out.find("waltz\t3 / 4\n"), std::string::npos);
+    EXPECT_NE(list.out.find("twelve-eight-shuffle\t12 / 8\n"), std::string::npos);
+
+    ScratchFolder folder;
+    const std::string theme = WriteTheme(folder, "t.txt", Theme{});
+    const auto unknown = RunExport({"--drums", "polka-dots", "--events", theme});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "sorvanta-export: no groove named 'polka-dots' (--drums list names "
+                           "them)\n");
+    EXPECT_EQ(RunExport({"--drums", "list", theme}).status, 2);
+    EXPECT_EQ(RunExport({"--drums", "rock", "--chords", theme}).status, 2);
+    EXPECT_EQ(RunExport({"--events", theme, "--drums"}).status, 2);
+}
+
+TEST(ExportDrums, TheDrumsJoinTheStreamOnChannel10AndTheMidiFileAsATrackOnTheGrid) {
+    ScratchFolder folder;
+    Theme waltz;
+    waltz.meter = "5";
+    waltz.slots[1] = "O5/1";
+    const std::string theme = WriteTheme(folder, "t.txt", waltz);
+    for (const std::string mode : {"--block", "--arpeggio"}) {
+        SCOPED_TRACE(mode);
+        const auto plain = RunExport({mode, "--events", theme});
+        const auto drums = RunExport({mode, "--drums=waltz", "--click", "--events", theme});
+        ASSERT_EQ(drums.status, 0) << drums.err;
+        // The parts as they were; the clicks give way to the groove (no wood block 76 or 77).
+        EXPECT_EQ(OnChannel10(Lines(drums.out), false), Lines(plain.out));
+        const std::vector<std::string> hits = OnChannel10(Lines(drums.out), true);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits.front(), "0 99 36 127");
+        for (const std::string& h : hits) {
+            EXPECT_EQ(h.find(" 99 76 "), std::string::npos);
+            EXPECT_EQ(h.find(" 99 77 "), std::string::npos);
+        }
+        // The last measure's fill: the snare (38) sounds only there.
+        EXPECT_EQ(std::count_if(hits.begin(), hits.end(),
+                                [](const std::string& h) { return h.find(" 99 38 ") != h.npos; }),
+                  2 * 4);  // four snare strikes and their releases
+
+        const std::string mid = folder / "d.mid";
+        ASSERT_EQ(RunExport({mode, "--drums", "waltz", theme, mid}).status, 0);
+        const auto read =
+            RunProgram("/usr/bin/python3", {SORVANTA_SOURCE_DIR "/tests/export/read_midi.py", mid});
+        ASSERT_EQ(read.status, 0) << read.err;
+        const std::vector<std::string> dump = Lines(read.out);
+        EXPECT_EQ(dump[0], "file 1 480 3");
+        EXPECT_NE(read.out.find("name 2 Drums\n"), std::string::npos);
+        std::vector<std::string> trackHits;
+        for (const std::string& line : dump) {
+            std::istringstream in(line);
+            std::string kind, status;
+            int track = 0;
+            long long time = 0;
+            in >> kind >> track >> time >> status;
+            if (kind != "message" || status != "99") continue;
+            EXPECT_EQ(track, 2);
+            // A sixteenth of 3 / 4 is 120 file ticks: a strike on a step, its release half a
+            // step later.
+            EXPECT_EQ(time % 60, 0) << line;
+            std::string rest;
+            std::getline(in >> std::ws, rest);
+            trackHits.push_back(rest);
+        }
+        std::vector<std::string> listed;
+        for (const std::string& h : hits) listed.push_back(h.substr(h.find(' ') + 4));
+        EXPECT_EQ(trackHits, listed);
+    }
+    // The audio render holds them too: the same length, other samples.
+    const std::string plainWav = folder / "p.wav";
+    const std::string drumWav = folder / "d.wav";
+    ASSERT_EQ(RunExport({"--block", theme, plainWav}).status, 0);
+    ASSERT_EQ(RunExport({"--block", "--drums", "waltz", theme, drumWav}).status, 0);
+    const std::string plainBytes = ReadBytes(plainWav);
+    const std::string drumBytes = ReadBytes(drumWav);
+    EXPECT_EQ(drumBytes.size(), plainBytes.size());
+    EXPECT_NE(drumBytes, plainBytes);
+}
+
+// The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
+// them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
+TEST(ExportDrums, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {
+    const struct {
+        std::vector<std::string> options;
+        std::string theme;
+        std::string events, mid, wav;
+    } cases[] = {
+        {{"--block"},
+         "Waltz in G major (3-4).txt",
+         "68de5c675452099b3359e9ee5fb68ef5c848709ceedbb699df665868e51a4ee8",
+         "3992b23ad3b197b734f8a616d36ece006c014fcd00019dd5044f88e798b31950",
+         "9648ebf23d43120b1dc2557ffacf7960ecdfac8c150bfa6b69436fbca2454da5"},
+        {{"--block"},
+         "Arpeggiated 12-8 progression in D minor.txt",
+         "73276d84b0f8a21a9e7ead5f51fd90af302697d6e7a933dc7b57b919f3b007d4",
+         "8fa2ff0668891052d3c317a7bd2d702e5bc80489b7b63fbd9d8150b549223ef0",
+         "afad7cabacc4cccd92cade3887c9f466ad6ac1da7ffd5d1ec7d29bc6e5dd150c"},
+        {{"--arpeggio", "--click", "--loops", "2"},
+         "Waltz in G major (3-4).txt",
+         "9ea8123832928e007361cf7851f55b133cf2dc63ce734d37312edf6257ee9bdd",
+         "43ecdc2f45d76c5e3ddf7827c0e03866b863dd74f2a96e7f29b823b9321db90d",
+         "2855f9486de4b77bf9ce43c233d17eba0f28d4cdbabac276f9b5410befae6dba"},
+        {{"--arpeggio", "--click", "--loops", "2"},
+         "Arpeggiated 12-8 progression in D minor.txt",
+         "2b13412b9fb041e35f7a4e830a624aa1d43ceb8bf930b63f5661b5844e391359",
+         "38e08b73fd651f490329bd55244b4cfcf8f5f6a574dee3ca22eba8325c5fe262",
+         "9ecca3e8ad2510291d1d7df60b55164c58802d9fcff69c3d37d8cb92584730ce"},
+    };
+    ScratchFolder folder;
+    const auto sha256 = [](const std::string& path) {
+        const auto run = RunProgram("/usr/bin/sha256sum", {path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, 64);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme + " " + c.options.front());
+        const std::string theme = SORVANTA_SOURCE_DIR "/Theme/" + c.theme;
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--events", theme});
+        const auto events = RunExport(args);
+        ASSERT_EQ(events.status, 0) << events.err;
+        const std::string listing = folder / "events.txt";
+        std::ofstream(listing, std::ios::binary) << events.out;
+        EXPECT_EQ(sha256(listing), c.events);
+        for (const std::string output : {"out.mid", "out.wav"}) {
+            args = c.options;
+            args.insert(args.end(), {theme, folder / output});
+            ASSERT_EQ(RunExport(args).status, 0);
+            EXPECT_EQ(sha256(folder / output), output == "out.mid" ? c.mid : c.wav) << output;
+        }
+    }
+}
+
+}  // namespace

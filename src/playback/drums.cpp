@@ -37,6 +37,11 @@ int DrumsChosen(Engine& engine) {
     return engine.drums.chosen;
 }
 
+int DrumsOfMeter(Engine& engine, int meter) {
+    const PlaybackLockHold locked(engine);
+    return meter >= 0 && meter < kMeterCount ? engine.drums.forMeter[meter] : -1;
+}
+
 void SetDrumVolume(Engine& engine, int percent) {
     const PlaybackLockHold locked(engine);
     engine.drums.volume = std::clamp(percent, kMinDrumVolume, kMaxDrumVolume);

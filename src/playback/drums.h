@@ -3,8 +3,8 @@
 // groove's fill, which leads back to the first slot. Each hit lies on its step of the measure,
 // placed from the tick that starts its part of the measure as the metronome's beats are: struck
 // by the tick when it falls on it, else by the one-shot with its own due time, and released half
-// a step after it. A groove stands in for the metronome's clicks. Nothing else in the stream uses
-// channel 10 (playback/metronome.h), so with no groove chosen the stream is as it was.
+// a step after it. The ticks play a groove instead of the metronome's clicks. Nothing else in the
+// stream uses channel 10 (playback/metronome.h), so with no groove chosen it is as it was.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,8 @@ inline constexpr int kMaxDrumVolume = 200;
 bool SetDrums(Engine& engine, int index);
 // Window thread. The groove chosen; -1 for none.
 int DrumsChosen(Engine& engine);
+// Window thread. The groove that plays in `meter` (0-9); -1 for none.
+int DrumsOfMeter(Engine& engine, int meter);
 // Window thread. The velocity scale, kMinDrumVolume to kMaxDrumVolume percent (clamped).
 void SetDrumVolume(Engine& engine, int percent);
 int DrumVolume(Engine& engine);

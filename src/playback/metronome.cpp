@@ -5,7 +5,6 @@
 
 #include "audio/monotonic_clock.h"
 #include "midi/channels.h"
-#include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/playback_lock.h"
 #include "playback/tick_deadlines.h"
@@ -143,7 +142,7 @@ bool MetronomeOn(Engine& engine) {
 // slots after the even slot that starts the measure.
 void ClickBlockTick(Engine& engine, int slot) {
     const int beats = engine.pattern.beats;
-    if (!engine.metronome.on || beats < 1 || DrumsPlay(engine)) return;
+    if (!engine.metronome.on || beats < 1) return;
     const std::int64_t tickNs = TickNs();
     const std::int64_t periodNs = TickPeriodNs(engine);
     const int half = slot % 2;
@@ -160,7 +159,7 @@ void ClickBlockTick(Engine& engine, int slot) {
 void ClickArpeggioStep(Engine& engine, int step) {
     const int beats = engine.pattern.beats;
     const int steps = engine.pattern.steps;
-    if (!engine.metronome.on || beats < 1 || steps < beats || DrumsPlay(engine)) return;
+    if (!engine.metronome.on || beats < 1 || steps < beats) return;
     if (step % (steps / beats) != 0) return;
     const std::int64_t tickNs = TickNs();
     Beat(engine, tickNs, tickNs, step == 0);

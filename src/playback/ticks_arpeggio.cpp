@@ -72,7 +72,7 @@ void ArpeggioTick(Engine& engine) {
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
     RecordTick(engine, true, s, k);
-    ClickArpeggioStep(engine, k);
+    if (!DrumsPlay(engine)) ClickArpeggioStep(engine, k);  // a groove stands in for the clicks
     DrumTick(engine, k, n, s == kSlotCount - 1);
 
     // The slot stays marked from its step 0 to the next slot's step 0.

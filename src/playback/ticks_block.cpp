@@ -27,7 +27,7 @@ void BlockTick(Engine& engine) {
     const ResolvedSlot& current = engine.resolved[s];
     const ResolvedSlot& previous = engine.resolved[p];
     RecordTick(engine, false, s, 0);
-    ClickBlockTick(engine, s);
+    if (!DrumsPlay(engine)) ClickBlockTick(engine, s);  // a groove stands in for the clicks
     DrumTick(engine, s % 2, 2, s / 2 == kSlotCount / 2 - 1);
 
     if (HoldsChord(current)) {

@@ -1,12 +1,14 @@
 // The window program. It takes no command line: Qt sees only the program's name.
 #include <QApplication>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "audio/sample_clock.h"
 #include "midi/midi_backends.h"
 #include "midi/synth_out_settings.h"
 #include "playback/engine.h"
+#include "playback/grooves.h"
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
@@ -33,6 +35,13 @@ int main(int, char** argv) {
     static SampleClock sampleClock;
     ThreadTimer timer(&sampleClock);
     Engine engine(timer);
+    GrooveLibrary grooves;  // fixed from here on: the menu and the ticks read it
+    std::string grooveProblem;
+    if (LoadGrooveFile(GrooveFilePath(), grooves, grooveProblem)) {
+        engine.grooves = &grooves;
+    } else {
+        std::fprintf(stderr, "Sorvanta: no drum grooves: %s\n", grooveProblem.c_str());
+    }
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);

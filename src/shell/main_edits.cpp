@@ -9,6 +9,7 @@
 #include "playback/control.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
+#include "shell/drum_menu.h"
 #include "shell/main_window.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
@@ -60,9 +61,10 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     std::vector<ContextMenuItem> items = {
         {"メトロノーム", true, true, MetronomeOn(engine_),
          [this](bool checked) { SetMetronome(engine_, checked); }},
-        {"前回の編集を開く", HasUnsaved(unsaved_), false, false,
-         [this](bool) { OpenUnsavedCommand(); }},
     };
+    for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
+    items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
+                     [this](bool) { OpenUnsavedCommand(); }});
     for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {
         std::function<void(bool)> chosen = std::move(item.chosen);
         item.chosen = [this, chosen](bool checked) { RunAsCommand([&] { chosen(checked); }); };

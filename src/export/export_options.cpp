@@ -55,6 +55,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool version = false;
     bool click = false;
     bool optionsEnded = false;
+    bool playing = false;  // an option of what plays beyond the theme: not with --chords
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -111,6 +112,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             options.drums = name;
+            playing = name != "list";
+        } else if (named(arg, "--count-in")) {
+            std::string_view measures;
+            if (!value(i, "--count-in", measures) ||
+                (measures != "0" && measures != "1" && measures != "2")) {
+                error = "--count-in takes 0, 1 or 2 measures";
+                return false;
+            }
+            options.countIn = measures[0] - '0';
+            playing = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -126,7 +137,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return true;
     }
     if (options.drums == "list") {
-        if (events || chords || click || !files.empty()) {
+        if (events || chords || click || playing || !files.empty()) {
             error = "--drums list takes no other option and no file";
             return false;
         }
@@ -141,8 +152,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         error = "--click goes with --events or a .mid or .wav output, not --chords";
         return false;
     }
-    if (chords && !options.drums.empty()) {
-        error = "--drums goes with --events or a .mid or .wav output, not --chords";
+    if (chords && playing) {
+        error = "--drums and --count-in go with --events or a .mid or .wav output, not --chords";
         return false;
     }
     options.click = click;
@@ -183,7 +194,7 @@ std::string ExportUsage() {
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
-           "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME]\n"
+           "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -197,5 +208,6 @@ std::string ExportUsage() {
            "               track of its own)\n"
            "  --drums NAME the drum groove NAME on channel 10 instead of the clicks (in a .mid, a\n"
            "               track of its own); --drums list prints each groove and its meter\n"
+           "  --count-in N N measures (0 to 2) of sticks on channel 10 before the first slot\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

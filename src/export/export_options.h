@@ -20,6 +20,7 @@ struct ExportOptions {
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
     std::string drums;   // the groove to play (--drums NAME); empty: none
+    int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

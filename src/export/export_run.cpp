@@ -18,6 +18,7 @@
 #include "export/wav_export.h"
 #include "midi/synth_out.h"
 #include "document/meters.h"
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
 #include "playback/metronome.h"
@@ -148,6 +149,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
     if (options.click) SetMetronome(run.engine, true);
+    SetCountIn(run.engine, options.countIn);
     if (!options.drums.empty()) {
         run.engine.grooves = &grooves;
         SetDrums(run.engine, FindGroove(grooves, options.drums));

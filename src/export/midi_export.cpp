@@ -6,6 +6,7 @@
 #include "export/export_output.h"
 #include "midi/channels.h"
 #include "midi/smf.h"
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
 #include "playback/metronome.h"
@@ -34,8 +35,8 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         error = "the theme has no step period";
         return false;
     }
-    const long long ticks = TicksPerPass(run) * passes;
-    const bool drums = DrumsChosen(run.engine) >= 0;
+    const long long ticks = TicksToPlay(run, passes);
+    const bool drums = DrumsChosen(run.engine) >= 0 || CountInMeasures(run.engine) > 0;
     const std::int64_t bytesPerTick = kMaxBytesPerTick + (drums ? kMaxDrumBytesPerTick : 0);
     if (ticks * bytesPerTick > static_cast<long long>(UINT32_MAX) - 1024) {
         error = "too many passes for a MIDI file";

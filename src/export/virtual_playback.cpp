@@ -5,6 +5,7 @@
 
 #include "midi/midi_out.h"
 #include "playback/control.h"
+#include "playback/count_in.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -46,6 +47,10 @@ int TickPeriodMs(const VirtualPlayback& run) {
 long long TicksPerPass(const VirtualPlayback& run) NO_THREAD_SAFETY_ANALYSIS {
     return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps
                         : kSlotCount;
+}
+
+long long TicksToPlay(const VirtualPlayback& run, int passes) NO_THREAD_SAFETY_ANALYSIS {
+    return TicksPerPass(run) * passes + CountInTicksLeft(run.engine);
 }
 
 // Standing in for the timer thread: the tick takes the playback lock itself.

@@ -48,6 +48,8 @@ void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio);
 int TickPeriodMs(const VirtualPlayback& run);
 // Ticks in one pass over the sixteen slots: 16 in block mode, 16 x pattern steps in arpeggio mode.
 long long TicksPerPass(const VirtualPlayback& run);
+// Ticks of a started playback over `passes` passes, its count-in first.
+long long TicksToPlay(const VirtualPlayback& run, int passes);
 // Runs the armed tick once; its messages, then those due before the next tick (the metronome's
 // clicks between ticks and their releases), are then in `group`.
 void FireVirtualTick(VirtualPlayback& run);

@@ -140,7 +140,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
         error = "the theme has no step period";
         return false;
     }
-    const long long ticks = TicksPerPass(run) * passes;
+    const long long ticks = TicksToPlay(run, passes);
     // The 32-bit sizes of the header hold about 6 hours; the test is made in milliseconds first,
     // where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxFrames =

@@ -3,6 +3,7 @@
 
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
+#include "playback/count_in.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
 #include "playback/metronome.h"
@@ -41,6 +42,7 @@ void StopPlayback(Engine& engine) {
         engine.counters.slot = 0;
         engine.counters.step = 0;
         engine.counters.previousSlot = 0;
+        engine.countIn.ticksLeft = 0;
         ClearStruckLowNotes(engine.counters.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
     }
@@ -57,6 +59,7 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
         ResolveEngineProgression(engine);
         engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
         VoiceEngineProgression(engine);
+        BeginCountIn(engine, arpeggioChecked);
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);

@@ -69,3 +69,9 @@ struct Drums {
     int forMeter[kMeterCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int volume = 100;  // the velocity scale in percent
 };
+
+// The count-in (playback/count_in.h), under the playback lock.
+struct CountIn {
+    int measures = 0;   // 0: off
+    int ticksLeft = 0;  // of the count-in still to come at this Play
+};

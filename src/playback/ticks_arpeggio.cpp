@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "midi/channels.h"
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
@@ -67,6 +68,7 @@ void ArpeggioTick(Engine& engine) {
     PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
+    if (CountInTick(engine, n)) return;
     const int s = state.slot;
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "midi/channels.h"
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
@@ -21,6 +22,7 @@ int SoundingCount(const ResolvedSlot& slot) {
 // Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
+    if (CountInTick(engine, 2)) return;
     PlaybackCounters& state = engine.counters;
     const int s = state.slot;
     const int p = state.previousSlot;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/theme_document.h"
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/grooves.h"
@@ -47,4 +48,15 @@ std::vector<ContextMenuItem> DrumMenuItems(Engine& engine) {
         drums.subItems.push_back(std::move(item));
     }
     return {std::move(drums)};
+}
+
+ContextMenuItem CountInMenuItem(Engine& engine) {
+    static const char* const kTexts[] = {"なし", "1 小節", "2 小節"};
+    const int measures = CountInMeasures(engine);
+    ContextMenuItem countIn{"カウントイン"};
+    for (int m = 0; m <= kMaxCountInMeasures; ++m) {
+        countIn.subItems.push_back({kTexts[m], true, true, m == measures,
+                                    [&engine, m](bool) { SetCountIn(engine, m); }});
+    }
+    return countIn;
 }

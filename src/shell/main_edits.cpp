@@ -63,6 +63,7 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
          [this](bool checked) { SetMetronome(engine_, checked); }},
     };
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
+    items.push_back(CountInMenuItem(engine_));
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
     for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {

@@ -116,6 +116,34 @@ TEST(ExportDrums, TheDrumsJoinTheStreamOnChannel10AndTheMidiFileAsATrackOnTheGri
     EXPECT_NE(drumBytes, plainBytes);
 }
 
+TEST(ExportDrums, ACountInShiftsThePartsByItsMeasuresAndPutsItsSticksBeforeThem) {
+    ScratchFolder folder;
+    Theme waltz;
+    waltz.meter = "5";
+    const std::string theme = WriteTheme(folder, "t.txt", waltz);
+    const auto plain = RunExport({"--block", "--events", theme});
+    const auto counted = RunExport({"--block", "--count-in", "2", "--events", theme});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    // The parts, four ticks (two measures of block chords) later.
+    std::vector<std::string> shifted;
+    for (const std::string& line : Lines(plain.out)) {
+        const long long tick = std::stoll(line.substr(0, line.find(' ')));
+        shifted.push_back((tick < 0 ? std::to_string(tick) : std::to_string(tick + 4)) +
+                          line.substr(line.find(' ')));
+    }
+    // The parts end where the sixteen slots end: the count-in adds ticks, it takes none away.
+    EXPECT_EQ(OnChannel10(Lines(counted.out), false), shifted);
+    const std::vector<std::string> sticks = OnChannel10(Lines(counted.out), true);
+    EXPECT_EQ(sticks, (std::vector<std::string>{"0 99 37 120", "0 99 37 0", "0 99 37 80",
+                                                "0 99 37 0", "1 99 37 80", "1 99 37 0",
+                                                "2 99 37 120", "2 99 37 0", "2 99 37 80",
+                                                "2 99 37 0", "3 99 37 80", "3 99 37 0"}));
+    for (const std::string bad : {"3", "-1", "one", ""}) {
+        EXPECT_EQ(RunExport({"--count-in", bad, "--events", theme}).status, 2) << bad;
+    }
+    EXPECT_EQ(RunExport({"--count-in", "1", "--chords", theme}).status, 2);
+}
+
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
 // them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
 TEST(ExportDrums, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {

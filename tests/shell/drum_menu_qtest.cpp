@@ -1,12 +1,13 @@
-// The drums in the right-click menu: without grooves the menu is as it was; with them "ドラム"
-// offers the current meter's grooves, "なし" and the volume, and a choice made in the real popup
-// reaches the engine through the sub-menu.
+// The drums and the count-in in the right-click menu: without grooves there is no "ドラム"; with
+// them it offers the current meter's grooves, "なし" and the volume, and a choice made in the real
+// popup reaches the engine through the sub-menu; "カウントイン" offers its measures.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 
+#include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
 #include "shell/drum_menu.h"
@@ -38,12 +39,21 @@ class DrumMenuTest : public QObject {
                  error.c_str());
     }
 
-    void withoutGroovesTheMenuIsAsItWas() {
+    void withoutGroovesThereIsNoDrumItemAndTheCountInIsOffered() {
         ShellFixture f;
         const std::unique_ptr<QMenu> menu =
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
         QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
+                                            QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("前回の編集を開く")}));
+        const QMenu* countIn = menu->actions()[1]->menu();
+        QVERIFY(countIn != nullptr);
+        QCOMPARE(Texts(*countIn), QStringList({QString::fromUtf8("なし"),
+                                               QString::fromUtf8("1 小節"),
+                                               QString::fromUtf8("2 小節")}));
+        QVERIFY(countIn->actions()[0]->isChecked());
+        CountInMenuItem(f.engine).subItems[2].chosen(true);
+        QCOMPARE(CountInMeasures(f.engine), 2);
     }
 
     void theSubMenuOffersTheMetersGroovesAndAChoiceReachesTheEngine() {
@@ -54,6 +64,7 @@ class DrumMenuTest : public QObject {
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
         QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("ドラム"),
+                                            QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("前回の編集を開く")}));
         const QMenu* drums = menu->actions()[1]->menu();
         QVERIFY(drums != nullptr);

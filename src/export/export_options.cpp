@@ -35,6 +35,27 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// "A-B": slots A to B in playing order, 1 <= A <= B <= 16.
+bool ParseRange(std::string_view text, ExportOptions& options) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return false;
+    const auto number = [](std::string_view digits, int& value) {
+        if (digits.empty() || digits.size() > 2) return false;
+        value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        return value >= 1 && value <= 16;
+    };
+    int a = 0;
+    int b = 0;
+    if (!number(text.substr(0, dash), a) || !number(text.substr(dash + 1), b) || a > b) return false;
+    options.rangeFirst = a - 1;
+    options.rangeLast = b - 1;
+    return true;
+}
+
 bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
     if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
         error = "--block and --arpeggio exclude each other";
@@ -122,6 +143,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             }
             options.countIn = measures[0] - '0';
             playing = true;
+        } else if (named(arg, "--range")) {
+            std::string_view range;
+            if (!value(i, "--range", range) || !ParseRange(range, options)) {
+                error = "--range takes slots A-B, 1 <= A <= B <= 16, not '" + std::string(range) +
+                        "'";
+                return false;
+            }
+            playing = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -153,7 +182,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     if (chords && playing) {
-        error = "--drums and --count-in go with --events or a .mid or .wav output, not --chords";
+        error = "--drums, --count-in and --range go with --events or a .mid or .wav output, not "
+                "--chords";
         return false;
     }
     options.click = click;
@@ -195,6 +225,7 @@ std::string ExportUsage() {
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
+           "         [--range A-B]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -209,5 +240,7 @@ std::string ExportUsage() {
            "  --drums NAME the drum groove NAME on channel 10 instead of the clicks (in a .mid, a\n"
            "               track of its own); --drums list prints each groove and its meter\n"
            "  --count-in N N measures (0 to 2) of sticks on channel 10 before the first slot\n"
+           "  --range A-B  loop slots A to B (1 to 16, in playing order) instead of all sixteen;\n"
+           "               a pass is then one pass over them\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -21,6 +21,8 @@ struct ExportOptions {
     bool click = false;  // the metronome's clicks too (not with --chords)
     std::string drums;   // the groove to play (--drums NAME); empty: none
     int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
+    int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
+    int rangeLast = 15;
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -21,6 +21,7 @@
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "themefile/theme_file.h"
 
@@ -150,6 +151,8 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     }
     if (options.click) SetMetronome(run.engine, true);
     SetCountIn(run.engine, options.countIn);
+    SetLoopStart(run.engine, options.rangeFirst);
+    SetLoopEnd(run.engine, options.rangeLast);
     if (!options.drums.empty()) {
         run.engine.grooves = &grooves;
         SetDrums(run.engine, FindGroove(grooves, options.drums));

@@ -6,6 +6,7 @@
 #include "midi/midi_out.h"
 #include "playback/control.h"
 #include "playback/count_in.h"
+#include "playback/loop_range.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -45,8 +46,8 @@ int TickPeriodMs(const VirtualPlayback& run) {
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
 // playback lock.
 long long TicksPerPass(const VirtualPlayback& run) NO_THREAD_SAFETY_ANALYSIS {
-    return run.arpeggio ? static_cast<long long>(kSlotCount) * run.engine.pattern.steps
-                        : kSlotCount;
+    const long long slots = SlotsPerPass(run.engine);
+    return run.arpeggio ? slots * run.engine.pattern.steps : slots;
 }
 
 long long TicksToPlay(const VirtualPlayback& run, int passes) NO_THREAD_SAFETY_ANALYSIS {

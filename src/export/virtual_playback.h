@@ -46,7 +46,8 @@ void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio);
 // The armed timer's period in ms (the arpeggio step period in arpeggio mode); 0 when the theme
 // has no step period and no timer was armed.
 int TickPeriodMs(const VirtualPlayback& run);
-// Ticks in one pass over the sixteen slots: 16 in block mode, 16 x pattern steps in arpeggio mode.
+// Ticks in one pass over the sixteen slots (or the loop range's): 16 in block mode, 16 x pattern
+// steps in arpeggio mode.
 long long TicksPerPass(const VirtualPlayback& run);
 // Ticks of a started playback over `passes` passes, its count-in first.
 long long TicksToPlay(const VirtualPlayback& run, int passes);

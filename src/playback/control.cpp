@@ -60,6 +60,9 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
         engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
         VoiceEngineProgression(engine);
         BeginCountIn(engine, arpeggioChecked);
+        // Play starts at the loop range's first slot (0 without a range).
+        engine.counters.slot = engine.range.first;
+        engine.counters.previousSlot = engine.range.first;
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "document/meters.h"
+#include "document/theme_document.h"
 #include "playback/struck_low_notes.h"
 
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
@@ -74,4 +75,10 @@ struct Drums {
 struct CountIn {
     int measures = 0;   // 0: off
     int ticksLeft = 0;  // of the count-in still to come at this Play
+};
+
+// The slots playback loops over, in playing order (playback/loop_range.h), under the lock.
+struct LoopRange {
+    int first = 0;
+    int last = kSlotCount - 1;
 };

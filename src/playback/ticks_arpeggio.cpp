@@ -5,6 +5,7 @@
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
 #include "playback/playback_lock.h"
@@ -39,7 +40,9 @@ void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
     const bool previousHoldsChord = HoldsChord(engine.resolved[p]);
     const int lowS = LowNote(engine, s);
     const int lowP = LowNote(engine, p);
-    const bool even = s % 2 == 0;
+    // The loop's first slot starts afresh as slot 0 does, even when a range starts it on a second
+    // half: whatever the range's end left sounding is released.
+    const bool even = s % 2 == 0 || s == engine.range.first;
     const auto release = [&engine](int note) { TickNoteOn(engine, kTrebleChannel, note, 0); };
 
     const std::uint32_t resets = midi.resets.load();
@@ -75,7 +78,7 @@ void ArpeggioTick(Engine& engine) {
     const int k = state.step < n ? state.step : n - 1;
     RecordTick(engine, true, s, k);
     if (!DrumsPlay(engine)) ClickArpeggioStep(engine, k);  // a groove stands in for the clicks
-    DrumTick(engine, k, n, s == kSlotCount - 1);
+    DrumTick(engine, k, n, InLastMeasure(engine, s, true));
 
     // The slot stays marked from its step 0 to the next slot's step 0.
     if (k == 0) PublishPlayhead(engine.playhead, s);
@@ -94,7 +97,7 @@ void ArpeggioTick(Engine& engine) {
         state.step = k + 1;
     } else {
         state.step = 0;
-        state.slot = (s + 1) % kSlotCount;
+        state.slot = NextSlot(engine, s);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
 #include "playback/playback_lock.h"
@@ -30,7 +31,7 @@ void BlockTick(Engine& engine) {
     const ResolvedSlot& previous = engine.resolved[p];
     RecordTick(engine, false, s, 0);
     if (!DrumsPlay(engine)) ClickBlockTick(engine, s);  // a groove stands in for the clicks
-    DrumTick(engine, s % 2, 2, s / 2 == kSlotCount / 2 - 1);
+    DrumTick(engine, s % 2, 2, InLastMeasure(engine, s, false));
 
     if (HoldsChord(current)) {
         const int bassVelocity = TextToInt(engine.doc.bassVelocity);
@@ -43,16 +44,16 @@ void BlockTick(Engine& engine) {
             TickNoteOn(engine, kTrebleChannel, current.chord[k], trebleVelocity);
         }
         state.previousSlot = s;
-    } else if (s % 2 == 0 && s >= 2) {
-        // An empty first half starts its measure with a rest; an empty second half (or slot 0)
-        // lets the last chord ring on.
+    } else if (s % 2 == 0 && s != engine.range.first) {
+        // An empty first half starts its measure with a rest; an empty second half (or the
+        // loop's first slot, 0 unless a range is set) lets the last chord ring on.
         TickNoteOn(engine, kBassChannel, previous.bass, 0);
         for (int k = 0; k < SoundingCount(previous); ++k) {
             TickNoteOn(engine, kTrebleChannel, previous.chord[k], 0);
         }
     }
     PublishPlayhead(engine.playhead, s);
-    state.slot = (s + 1) % kSlotCount;
+    state.slot = NextSlot(engine, s);
 }
 
 // Timer thread.

@@ -144,6 +144,28 @@ TEST(ExportDrums, ACountInShiftsThePartsByItsMeasuresAndPutsItsSticksBeforeThem)
     EXPECT_EQ(RunExport({"--count-in", "1", "--chords", theme}).status, 2);
 }
 
+TEST(ExportDrums, ARangeOfSlotsLoopsAloneAsThoseSlotsWrittenOverAndOver) {
+    ScratchFolder folder;
+    Theme theme;
+    theme.slots = {"O1/0", "O6/0", "O2/0", "O5/0", "O4/0", "0",    "O57/1", "O1/2",
+                   "R1/0", "0",    "O27/0", "O5/0", "D57/0", "0", "O6/0",  "O4/0"};
+    Theme repeated = theme;
+    for (int p = 0; p < 16; ++p) repeated.slots[p] = theme.slots[4 + p % 4];
+    const std::string path = WriteTheme(folder, "t.txt", theme);
+    const std::string model = WriteTheme(folder, "m.txt", repeated);
+    for (const std::string mode : {"--block", "--arpeggio"}) {
+        SCOPED_TRACE(mode);
+        const auto ranged = RunExport({mode, "--range", "5-8", "--loops", "4", "--events", path});
+        ASSERT_EQ(ranged.status, 0) << ranged.err;
+        EXPECT_EQ(ranged.out, RunExport({mode, "--events", model}).out);
+    }
+    EXPECT_EQ(RunExport({"--range=1-16", "--events", path}).out,
+              RunExport({"--events", path}).out);
+    for (const std::string bad : {"8-5", "0-4", "1-17", "5", "a-b", "5-"}) {
+        EXPECT_EQ(RunExport({"--range", bad, "--events", path}).status, 2) << bad;
+    }
+}
+
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
 // them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
 TEST(ExportDrums, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {

@@ -10,6 +10,7 @@
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/drum_menu.h"
+#include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
@@ -89,11 +90,27 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // Window thread. The menu belongs to the background: a right click on a control shows none.
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos()) != nullptr) return;
+    QWidget* child = event->reason() == QContextMenuEvent::Mouse ? childAt(event->pos()) : nullptr;
+    const int chordCell = ChordCellPosition(child);
+    if (child != nullptr && chordCell < 0) return;  // a chord cell has a menu of its own
     if (commandRunning_ || shutDown_) return;
     event->accept();
     // The chosen item runs after the menu has closed, as a command of its own.
-    RunContextMenu(this, ContextMenuItems(), event->globalPos());
+    RunContextMenu(this, chordCell >= 0 ? ChordCellMenuItems(chordCell) : ContextMenuItems(),
+                   event->globalPos());
+}
+
+// Window thread.
+int MainWindow::ChordCellPosition(const QWidget* child) const {
+    for (int id = kFirstChordCell; id <= kLastChordCell; ++id) {
+        if (child != nullptr && child == Control(id)) return id - kFirstChordCell;
+    }
+    return -1;
+}
+
+// Window thread.
+std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
+    return LoopMenuItems(engine_, position, [this] { update(); });
 }
 
 // Window thread, while the window closes. Never asks and never waits: a failure is one line.

@@ -20,6 +20,7 @@
 #include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
 #include "playback/takes.h"
@@ -347,6 +348,8 @@ void MainWindow::ShutDown() {
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintMainWindow(painter, labelFont_);
+    const LoopRange range = LoopRangeOf(engine_);
+    if (!IsWholeLoop(range)) PaintLoopRange(painter, range.first, range.last);
 }
 
 bool MainWindow::event(QEvent* event) {

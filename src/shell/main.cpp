@@ -13,6 +13,7 @@
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
+#include "shell/remembered_settings.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "widgets/fonts.h"
@@ -42,6 +43,7 @@ int main(int, char** argv) {
     } else {
         std::fprintf(stderr, "Sorvanta: no drum grooves: %s\n", grooveProblem.c_str());
     }
+    LoadRememberedSettings(engine);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);

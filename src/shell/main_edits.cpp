@@ -12,6 +12,7 @@
 #include "shell/drum_menu.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
+#include "shell/remembered_settings.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
 
@@ -61,12 +62,25 @@ void MainWindow::OpenUnsavedCommand() {
 std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     std::vector<ContextMenuItem> items = {
         {"メトロノーム", true, true, MetronomeOn(engine_),
-         [this](bool checked) { SetMetronome(engine_, checked); }},
+         [this](bool checked) {
+             SetMetronome(engine_, checked);
+             SaveRememberedSettings(engine_);
+         }},
     };
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
+    // A choice of the additions is remembered for the next run.
+    for (ContextMenuItem& item : items) {
+        for (ContextMenuItem& sub : item.subItems) {
+            std::function<void(bool)> chosen = std::move(sub.chosen);
+            sub.chosen = [this, chosen](bool checked) {
+                chosen(checked);
+                SaveRememberedSettings(engine_);
+            };
+        }
+    }
     for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {
         std::function<void(bool)> chosen = std::move(item.chosen);
         item.chosen = [this, chosen](bool checked) { RunAsCommand([&] { chosen(checked); }); };

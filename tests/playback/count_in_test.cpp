@@ -19,22 +19,6 @@
 
 namespace {
 
-struct Timed {
-    std::int64_t dueNs;
-    int status;
-    int note;
-    int velocity;
-};
-
-std::vector<Timed> Recorded(PlaybackRig& rig) {
-    std::lock_guard lock(rig.recording.mutex);
-    std::vector<Timed> out;
-    for (const RecordedMessage& m : rig.recording.messages) {
-        if (m.status != 0) out.push_back({m.dueNs, m.status, m.data1, m.data2});
-    }
-    return out;
-}
-
 std::size_t Strikes(const Stream& stream) {
     std::size_t n = 0;
     for (const Msg& m : stream) n += (m.status & 0xF0) == 0x90 && m.data2 > 0;
@@ -61,12 +45,12 @@ TEST(CountIn, EveryMeterInBothModesCountsItsBeatsAndTheFirstChordComesABeatAfter
                 const double beatNs = measureNs / beats;
                 const double firstNs = 1e6 * rig.timer.periodMs();
                 std::int64_t firstChordNs = -1;
-                for (const Timed& m : Recorded(rig)) {
+                for (const TimedMsg& m : Timed(rig)) {
                     if (m.status == 0x90 && m.velocity > 0 && firstChordNs < 0) firstChordNs = m.dueNs;
                 }
                 // Before the first chord, channel 10 holds the sticks alone.
-                std::vector<Timed> sticks;
-                for (const Timed& m : Recorded(rig)) {
+                std::vector<TimedMsg> sticks;
+                for (const TimedMsg& m : Timed(rig)) {
                     if (m.status == 0x99 && m.velocity > 0 && m.dueNs < firstChordNs)
                         sticks.push_back(m);
                 }

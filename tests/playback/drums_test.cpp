@@ -20,17 +20,12 @@
 
 namespace {
 
-struct Hit {
-    std::int64_t dueNs;
-    int note;
-    int velocity;
-};
+using Hit = TimedMsg;
 
 std::vector<Hit> Channel10(PlaybackRig& rig) {
-    std::lock_guard lock(rig.recording.mutex);
     std::vector<Hit> hits;
-    for (const RecordedMessage& m : rig.recording.messages) {
-        if (m.status == 0x99) hits.push_back({m.dueNs, m.data1, m.data2});
+    for (const TimedMsg& m : Timed(rig)) {
+        if (m.status == 0x99) hits.push_back(m);
     }
     return hits;
 }
@@ -85,7 +80,7 @@ TEST(Drums, EveryGrooveInBothModesPlaysItsMeasuresOnTheGridAndItsFillLast) {
                     const DrumHit& hit = measure.hits[h];
                     // The first tick is due one period after Play.
                     const double due = periodNs + m * measureNs + hit.step * stepNs;
-                    expected.push_back({static_cast<std::int64_t>(due), hit.note, hit.velocity});
+                    expected.push_back({static_cast<std::int64_t>(due), 0x99, hit.note, hit.velocity});
                 }
             }
             std::vector<Hit> strikes;

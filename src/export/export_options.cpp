@@ -56,6 +56,40 @@ bool ParseRange(std::string_view text, ExportOptions& options) {
     return true;
 }
 
+// "N:M[:LIMIT]": every N passes (1-16), M BPM more (1-20), up to LIMIT (1-500). A key move
+// (":fifth", ":semitone") is refused: the ramp moves the tempo only.
+bool ParseRamp(std::string_view text, ExportOptions& options, std::string& error) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = text.find(':', from);
+        parts.push_back(text.substr(from, colon == std::string_view::npos ? colon : colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    const auto number = [](std::string_view digits, int low, int high, int& value) {
+        if (digits.empty() || digits.size() > 3) return false;
+        value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        return value >= low && value <= high;
+    };
+    if (!parts.empty() && (parts.back() == "fifth" || parts.back() == "semitone")) {
+        error = "--ramp moves the tempo only; moving the key ('" + std::string(parts.back()) +
+                "') is not available";
+        return false;
+    }
+    if (parts.size() < 2 || parts.size() > 3 || !number(parts[0], 1, 16, options.rampEvery) ||
+        !number(parts[1], 1, 20, options.rampStep) ||
+        (parts.size() == 3 && !number(parts[2], 1, 500, options.rampLimit))) {
+        error = "--ramp takes N:M[:LIMIT]: every N passes (1 to 16), M BPM more (1 to 20), up to "
+                "LIMIT BPM (1 to 500), not '" + std::string(text) + "'";
+        return false;
+    }
+    return true;
+}
+
 bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
     if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
         error = "--block and --arpeggio exclude each other";
@@ -143,6 +177,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             }
             options.countIn = measures[0] - '0';
             playing = true;
+        } else if (named(arg, "--ramp")) {
+            std::string_view ramp;
+            if (!value(i, "--ramp", ramp)) {
+                error = "--ramp needs N:M[:LIMIT]";
+                return false;
+            }
+            if (!ParseRamp(ramp, options, error)) return false;
+            playing = true;
         } else if (named(arg, "--range")) {
             std::string_view range;
             if (!value(i, "--range", range) || !ParseRange(range, options)) {
@@ -182,8 +224,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     if (chords && playing) {
-        error = "--drums, --count-in and --range go with --events or a .mid or .wav output, not "
-                "--chords";
+        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or .wav output, "
+                "not --chords";
         return false;
     }
     options.click = click;
@@ -225,7 +267,7 @@ std::string ExportUsage() {
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
-           "         [--range A-B]\n"
+           "         [--range A-B] [--ramp N:M[:LIMIT]]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -242,5 +284,7 @@ std::string ExportUsage() {
            "  --count-in N N measures (0 to 2) of sticks on channel 10 before the first slot\n"
            "  --range A-B  loop slots A to B (1 to 16, in playing order) instead of all sixteen;\n"
            "               a pass is then one pass over them\n"
+           "  --ramp N:M[:LIMIT]  every N passes (1 to 16) the tempo M BPM (1 to 20) higher, up to\n"
+           "               LIMIT BPM (default 500); a .mid gets a tempo at each pass that changes\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

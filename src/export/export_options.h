@@ -23,6 +23,9 @@ struct ExportOptions {
     int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
     int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
     int rangeLast = 15;
+    int rampEvery = 0;    // the practice ramp (--ramp N:M[:LIMIT]): every N passes (0: off),
+    int rampStep = 0;     // M BPM more,
+    int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest)
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -23,6 +23,7 @@
 #include "playback/grooves.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
+#include "playback/ramp.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -153,6 +154,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     SetCountIn(run.engine, options.countIn);
     SetLoopStart(run.engine, options.rangeFirst);
     SetLoopEnd(run.engine, options.rangeLast);
+    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit);
     if (!options.drums.empty()) {
         run.engine.grooves = &grooves;
         SetDrums(run.engine, FindGroove(grooves, options.drums));

@@ -43,11 +43,21 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         return false;
     }
 
+    std::int64_t endNs = 0;
+    const std::vector<TempoStretch> stretches = TempoStretches(run, passes, endNs);
     SmfTrack conductor;
     AppendTrackName(conductor, title);
     AppendTimeSignature(conductor, 0, grid.numerator, grid.denominator, grid.clocksPerClick);
-    AppendTempo(conductor, 0, grid.microsPerQuarter);
-    AppendEndOfTrack(conductor, 0);
+    // One tempo, or one at the start of each pass whose tempo the practice ramp raised.
+    std::int64_t lastTempoAt = 0;
+    for (const TempoStretch& stretch : stretches) {
+        MidiGrid at = grid;
+        MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, stretch.periodMs, at);
+        lastTempoAt = stretch.firstTick * grid.ticksPerStep;
+        AppendTempo(conductor, lastTempoAt, at.microsPerQuarter);
+        grid.tempoClamped = grid.tempoClamped || at.tempoClamped;
+    }
+    AppendEndOfTrack(conductor, lastTempoAt);
 
     AtomicFile file;
     if (!OpenExportOutput(path, file, error)) return false;
@@ -78,10 +88,8 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
     // lies between their file ticks. The track is small (a few events a beat) and kept whole.
     SmfTrack clickTrack;
     AppendTrackName(clickTrack, drums ? "Drums" : "Metronome");
-    const std::int64_t periodNs = static_cast<std::int64_t>(TickPeriodMs(run)) * 1'000'000;
     const auto clickAt = [&](const StreamMessage& m) {
-        const std::int64_t sinceFirstTick = std::max<std::int64_t>(m.dueNs - periodNs, 0);
-        return (sinceFirstTick * grid.ticksPerStep + periodNs / 2) / periodNs;
+        return GridPlace(stretches, m.dueNs, grid.ticksPerStep);
     };
     // `at` is the tick's place; a click of the tick is placed by its own time unless `atEnd`.
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages, bool atEnd) {

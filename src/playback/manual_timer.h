@@ -14,6 +14,7 @@ class ManualTimer final : public TimerService {
     unsigned CreateOneShot(TickFunction fire, void* context) override;
     void ArmOneShot(unsigned id, std::int64_t dueNs) override;
     void DestroyOneShot(unsigned id) override;
+    void ChangePeriodFromTick(int periodMs) override;
 
     bool armed() const { return id_ != 0; }
     unsigned id() const { return id_; }
@@ -46,6 +47,8 @@ class ManualTimer final : public TimerService {
     void* context_ = nullptr;
     std::int64_t nowNs_ = 0;
     std::int64_t armedAtNs_ = 0;
-    std::int64_t fired_ = 0;          // ticks since the arming
+    std::int64_t fired_ = 0;          // ticks since the arming (or the last change of period)
+    bool inTick_ = false;
+    int changedPeriodMs_ = 0;  // asked for by the tick running, 0: none
     OneShot oneShots_[kMaxOneShots];  // one-shot id i + 1
 };

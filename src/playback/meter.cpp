@@ -20,9 +20,14 @@ std::optional<int> StepPeriod(const ThemeDocument& doc) {
     const int bpm = TextToInt(doc.bpm);
     const Meter* meter = MeterAt(TextToInt(doc.meter));
     if (bpm < 1 || meter == nullptr) return std::nullopt;
+    return HalfMeasureMs(bpm, *meter);
+}
+
+std::optional<int> HalfMeasureMs(int bpm, const Meter& meter) {
+    if (bpm < 1) return std::nullopt;
     const int beat = 60000 / bpm;
     // Half a measure: one beat, one and a half beats or two beats.
-    const int period = meter->beatsPerMeasure * beat / 2;
+    const int period = meter.beatsPerMeasure * beat / 2;
     return std::max(period, 1);
 }
 

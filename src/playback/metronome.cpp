@@ -107,7 +107,8 @@ std::int64_t TickNs() {
 }
 
 std::int64_t TickPeriodNs(const Engine& engine) {
-    return ScaledPeriodNs(static_cast<std::int64_t>(engine.playback.periodMs) * kNsPerMs,
+    const int periodMs = engine.ramp.periodMs > 0 ? engine.ramp.periodMs : engine.playback.periodMs;
+    return ScaledPeriodNs(static_cast<std::int64_t>(periodMs) * kNsPerMs,
                           engine.timer.PeriodScale());
 }
 

@@ -31,8 +31,9 @@ void ArmPercussion(Engine& engine) REQUIRES(engine.playbackLock);
 std::int64_t TickNs();
 // Timer thread, lock held. The running timer's period on the clock of its deadlines. The period
 // changes only while no timer runs (killed first, armed after); the timer spaces its ticks by the
-// scaled period, and what falls between them divides that.
-std::int64_t TickPeriodNs(const Engine& engine);
+// scaled period, and what falls between them divides that. While the practice ramp has moved
+// the tempo, its period (playback/ramp.h).
+std::int64_t TickPeriodNs(const Engine& engine) REQUIRES(engine.playbackLock);
 // Window thread, playback lock not held. The one-shot of the list, made the first time it is
 // needed; kNoTimer when no thread can be had.
 unsigned PercussionOneShot(Engine& engine);

@@ -1,6 +1,7 @@
 // The records of the playback engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "document/meters.h"
@@ -81,4 +82,22 @@ struct CountIn {
 struct LoopRange {
     int first = 0;
     int last = kSlotCount - 1;
+};
+
+// The practice ramp (playback/ramp.h).
+struct RampSettings {
+    int everyPasses = 0;  // 0: off
+    int step = 1;         // BPM more each time
+    int limit = 500;      // the highest tempo it reaches
+};
+
+struct Ramp {
+    RampSettings settings;  // under the playback lock
+    // While playing, under the lock: passes ended since Play, the theme's tempo when the timer
+    // was armed, the tempo and timer period the ramp plays (0: the theme's, the armed period).
+    long long passes = 0;
+    int themeBpm = 0;
+    int bpm = 0;
+    int periodMs = 0;
+    std::atomic<int> shownBpm{0};  // `bpm` for the window, which reads it without the lock
 };

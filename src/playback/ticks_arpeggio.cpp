@@ -8,6 +8,7 @@
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
+#include "playback/ramp.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -97,6 +98,7 @@ void ArpeggioTick(Engine& engine) {
         state.step = k + 1;
     } else {
         state.step = 0;
+        if (s == engine.range.last) RampPassEnded(engine, true);
         state.slot = NextSlot(engine, s);
     }
 }

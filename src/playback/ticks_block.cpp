@@ -8,6 +8,7 @@
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
+#include "playback/ramp.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -53,6 +54,7 @@ void BlockTick(Engine& engine) {
         }
     }
     PublishPlayhead(engine.playhead, s);
+    if (s == engine.range.last) RampPassEnded(engine, false);
     state.slot = NextSlot(engine, s);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/drum_menu.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
+#include "shell/ramp_menu.h"
 #include "shell/remembered_settings.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
@@ -69,6 +70,7 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     };
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
+    items.push_back(RampMenuItem(engine_, this));
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
     // A choice of the additions is remembered for the next run.

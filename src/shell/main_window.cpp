@@ -27,6 +27,7 @@
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
+#include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
 #include "shell/window_keys.h"
@@ -87,6 +88,8 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
     playhead_ = new PlayheadView(
         engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
+    // The practice ramp's tempo shows in the tempo cell while it plays one.
+    new RampTempoView(engine_, controls_.cell(kTempoCell), [this] { RefreshDisplay(); }, this);
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },

@@ -10,6 +10,7 @@
 #include "playback/engine.h"
 #include "playback/grooves.h"
 #include "playback/metronome.h"
+#include "playback/ramp.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ const QString kMetronome = QStringLiteral("metronome");
 const QString kDrums = QStringLiteral("drums");
 const QString kDrumVolume = QStringLiteral("drumVolume");
 const QString kCountIn = QStringLiteral("countIn");
+const QString kRampEvery = QStringLiteral("rampEveryPasses");
+const QString kRampStep = QStringLiteral("rampStep");
+const QString kRampLimit = QStringLiteral("rampLimit");
 
 // Window thread. Whether the file holds only our keys, each with a value of its kind.
 bool WellFormed(const QSettings& settings, const QStringList& keys) {
@@ -26,7 +30,8 @@ bool WellFormed(const QSettings& settings, const QStringList& keys) {
         text.toInt(&number);
         if (key == kMetronome) {
             if (text != QStringLiteral("true") && text != QStringLiteral("false")) return false;
-        } else if (key == kDrumVolume || key == kCountIn) {
+        } else if (key == kDrumVolume || key == kCountIn || key == kRampEvery ||
+                   key == kRampStep || key == kRampLimit) {
             if (!number) return false;
         } else if (key != kDrums) {
             return false;
@@ -59,6 +64,8 @@ void LoadRememberedSettings(Engine& engine) {
     SetMetronome(engine, settings.value(kMetronome, false).toBool());
     SetDrumVolume(engine, settings.value(kDrumVolume, 100).toInt());
     SetCountIn(engine, settings.value(kCountIn, 0).toInt());
+    SetRamp(engine, settings.value(kRampEvery, 0).toInt(), settings.value(kRampStep, 1).toInt(),
+            settings.value(kRampLimit, kMaxRampBpm).toInt());
     const QString groove = settings.value(kDrums).toString();
     if (!groove.isEmpty() && engine.grooves != nullptr)
         SetDrums(engine, FindGroove(*engine.grooves, groove.toStdString()));
@@ -75,5 +82,9 @@ void SaveRememberedSettings(Engine& engine) {
                                   : QString());
     settings.setValue(kDrumVolume, DrumVolume(engine));
     settings.setValue(kCountIn, CountInMeasures(engine));
+    const RampSettings ramp = RampOf(engine);
+    settings.setValue(kRampEvery, ramp.everyPasses);
+    settings.setValue(kRampStep, ramp.step);
+    settings.setValue(kRampLimit, ramp.limit);
     settings.sync();
 }

@@ -166,6 +166,40 @@ TEST(ExportDrums, ARangeOfSlotsLoopsAloneAsThoseSlotsWrittenOverAndOver) {
     }
 }
 
+TEST(ExportDrums, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsLength) {
+    ScratchFolder folder;
+    Theme waltz;
+    waltz.meter = "5";  // 3 / 4 at 120: a half measure of 750 ms, 720 file ticks
+    waltz.slots[1] = "O5/1";
+    const std::string theme = WriteTheme(folder, "t.txt", waltz);
+    const std::string mid = folder / "r.mid";
+    ASSERT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", theme, mid}).status, 0);
+    const auto read =
+        RunProgram("/usr/bin/python3", {SORVANTA_SOURCE_DIR "/tests/export/read_midi.py", mid});
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::vector<std::string> tempi;
+    for (const std::string& line : Lines(read.out)) {
+        if (line.starts_with("tempo")) tempi.push_back(line);
+    }
+    // 120, 125 after two passes (beat 480 ms: 720 ms a half measure of 1.5 quarters gives
+    // 480 000 us a quarter), 128 after four (beat 468 ms) and no more.
+    EXPECT_EQ(tempi, (std::vector<std::string>{"tempo 0 0 500000", "tempo 0 23040 480000",
+                                               "tempo 0 46080 468000"}));
+    // The listing does not change with the tempo.
+    EXPECT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", "--events", theme}).out,
+              RunExport({"--block", "--loops", "7", "--events", theme}).out);
+    // The render lasts the passes at their tempi: 2 x 16 x 750 + 2 x 16 x 720 + 3 x 16 x 702 ms,
+    // and a period of the last tempo before the release, then the 2 s tail; 44 bytes of header.
+    const std::string wav = folder / "r.wav";
+    ASSERT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", theme, wav}).status, 0);
+    const long long ms = 32 * 750 + 32 * 720 + 48 * 702 + 702;
+    EXPECT_EQ(ReadBytes(wav).size(), 44 + 4 * (ms * 44100 / 1000 + 2 * 44100));
+    for (const std::string bad : {"0:5", "17:5", "2:0", "2:21", "2", "2:5:0", "2:5:501", "a:b",
+                                  "2:5:130:fifth", "2:5:semitone"}) {
+        EXPECT_EQ(RunExport({"--ramp", bad, "--events", theme}).status, 2) << bad;
+    }
+}
+
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
 // them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
 TEST(ExportDrums, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {

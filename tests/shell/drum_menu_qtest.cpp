@@ -45,6 +45,7 @@ class DrumMenuTest : public QObject {
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
         QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("カウントイン"),
+                                            QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("前回の編集を開く")}));
         const QMenu* countIn = menu->actions()[1]->menu();
         QVERIFY(countIn != nullptr);
@@ -65,6 +66,7 @@ class DrumMenuTest : public QObject {
         QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("ドラム"),
                                             QString::fromUtf8("カウントイン"),
+                                            QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("前回の編集を開く")}));
         const QMenu* drums = menu->actions()[1]->menu();
         QVERIFY(drums != nullptr);

@@ -13,6 +13,7 @@
 #include "playback/drums.h"
 #include "playback/grooves.h"
 #include "playback/metronome.h"
+#include "playback/ramp.h"
 #include "shell/remembered_settings.h"
 #include "themefile/theme_file.h"
 #include "shell_fixture.h"
@@ -65,6 +66,7 @@ class RememberedSettingsTest : public QObject {
             SetDrums(f.engine, FindGroove(library_, "jazz-waltz"));
             SetDrumVolume(f.engine, 75);
             SetCountIn(f.engine, 2);
+            SetRamp(f.engine, 4, 3, 140);
             SaveRememberedSettings(f.engine);
         }
         ShellFixture again;
@@ -74,6 +76,9 @@ class RememberedSettingsTest : public QObject {
         QCOMPARE(DrumsChosen(again.engine), FindGroove(library_, "jazz-waltz"));
         QCOMPARE(DrumVolume(again.engine), 75);
         QCOMPARE(CountInMeasures(again.engine), 2);
+        QCOMPARE(RampOf(again.engine).everyPasses, 4);
+        QCOMPARE(RampOf(again.engine).step, 3);
+        QCOMPARE(RampOf(again.engine).limit, 140);
         // Nothing of it went into the theme.
         ShellFixture plain;
         QCOMPARE(ThemeFileText(again.engine.doc), ThemeFileText(plain.engine.doc));

@@ -56,8 +56,8 @@ bool ParseRange(std::string_view text, ExportOptions& options) {
     return true;
 }
 
-// "N:M[:LIMIT]": every N passes (1-16), M BPM more (1-20), up to LIMIT (1-500). A key move
-// (":fifth", ":semitone") is refused: the ramp moves the tempo only.
+// "N:M[:LIMIT][:fifth|semitone]": every N passes (1-16), M BPM more (0-20), up to LIMIT (1-500),
+// and the key moved up a fifth or a semitone.
 bool ParseRamp(std::string_view text, ExportOptions& options, std::string& error) {
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
@@ -75,16 +75,17 @@ bool ParseRamp(std::string_view text, ExportOptions& options, std::string& error
         }
         return value >= low && value <= high;
     };
-    if (!parts.empty() && (parts.back() == "fifth" || parts.back() == "semitone")) {
-        error = "--ramp moves the tempo only; moving the key ('" + std::string(parts.back()) +
-                "') is not available";
-        return false;
+    options.rampKeyMove = 0;
+    if (parts.size() > 2 && (parts.back() == "fifth" || parts.back() == "semitone")) {
+        options.rampKeyMove = parts.back() == "fifth" ? 1 : 2;
+        parts.pop_back();
     }
     if (parts.size() < 2 || parts.size() > 3 || !number(parts[0], 1, 16, options.rampEvery) ||
-        !number(parts[1], 1, 20, options.rampStep) ||
+        !number(parts[1], 0, 20, options.rampStep) ||
         (parts.size() == 3 && !number(parts[2], 1, 500, options.rampLimit))) {
-        error = "--ramp takes N:M[:LIMIT]: every N passes (1 to 16), M BPM more (1 to 20), up to "
-                "LIMIT BPM (1 to 500), not '" + std::string(text) + "'";
+        error = "--ramp takes N:M[:LIMIT][:fifth|semitone]: every N passes (1 to 16), M BPM more "
+                "(0 to 20), up to LIMIT BPM (1 to 500), and the key moved, not '" +
+                std::string(text) + "'";
         return false;
     }
     return true;
@@ -180,7 +181,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         } else if (named(arg, "--ramp")) {
             std::string_view ramp;
             if (!value(i, "--ramp", ramp)) {
-                error = "--ramp needs N:M[:LIMIT]";
+                error = "--ramp needs N:M[:LIMIT][:fifth|semitone]";
                 return false;
             }
             if (!ParseRamp(ramp, options, error)) return false;
@@ -267,7 +268,7 @@ std::string ExportUsage() {
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
-           "         [--range A-B] [--ramp N:M[:LIMIT]]\n"
+           "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -284,7 +285,8 @@ std::string ExportUsage() {
            "  --count-in N N measures (0 to 2) of sticks on channel 10 before the first slot\n"
            "  --range A-B  loop slots A to B (1 to 16, in playing order) instead of all sixteen;\n"
            "               a pass is then one pass over them\n"
-           "  --ramp N:M[:LIMIT]  every N passes (1 to 16) the tempo M BPM (1 to 20) higher, up to\n"
-           "               LIMIT BPM (default 500); a .mid gets a tempo at each pass that changes\n"
+           "  --ramp N:M[:LIMIT][:fifth|semitone]  every N passes (1 to 16) the tempo M BPM (0 to\n"
+           "               20) higher, up to LIMIT BPM (default 500), and the key a fifth or a\n"
+           "               semitone higher; a .mid gets a tempo at each pass that changes\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -25,7 +25,8 @@ struct ExportOptions {
     int rangeLast = 15;
     int rampEvery = 0;    // the practice ramp (--ramp N:M[:LIMIT]): every N passes (0: off),
     int rampStep = 0;     // M BPM more,
-    int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest)
+    int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest),
+    int rampKeyMove = 0;  // and the key moved: 0 not, 1 a fifth, 2 a semitone
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -154,7 +154,8 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     SetCountIn(run.engine, options.countIn);
     SetLoopStart(run.engine, options.rangeFirst);
     SetLoopEnd(run.engine, options.rangeLast);
-    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit);
+    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
+            static_cast<RampKeyMove>(options.rampKeyMove));
     if (!options.drums.empty()) {
         run.engine.grooves = &grooves;
         SetDrums(run.engine, FindGroove(grooves, options.drums));

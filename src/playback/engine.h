@@ -8,8 +8,8 @@
 //                  it changes only while no timer runs)
 //   counters       slot/step/previousSlot/lowNotes under the lock (both threads)
 //   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)
-//   drums, countIn, range, ramp   under the lock (the window thread and the ticks; the ramp's
-//                  shown tempo is an atomic the window reads)
+//   drums, countIn, range, ramp   under the lock (the window thread and the ticks)
+//   rampShown      the ticks publish what the ramp plays (relaxed atomics); the window reads it
 //   grooves        set once before playback starts; read by the window thread and the ticks
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
 //   playhead       a tick publishes the slot it struck (relaxed atomics); the window reads it
@@ -65,6 +65,7 @@ struct Engine {
     CountIn countIn GUARDED_BY(playbackLock);
     LoopRange range GUARDED_BY(playbackLock);
     Ramp ramp GUARDED_BY(playbackLock);
+    RampShown rampShown;
     const GrooveLibrary* grooves = nullptr;
     PlaybackLock playbackLock;
     Playhead playhead;

@@ -6,6 +6,7 @@
 
 #include "document/meters.h"
 #include "document/theme_document.h"
+#include "harmony/harmony_types.h"
 #include "playback/struck_low_notes.h"
 
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
@@ -85,11 +86,16 @@ struct LoopRange {
 };
 
 // The practice ramp (playback/ramp.h).
+enum class RampKeyMove : std::uint8_t { None, Fifth, Semitone };
+
 struct RampSettings {
     int everyPasses = 0;  // 0: off
-    int step = 1;         // BPM more each time
+    int step = 1;         // BPM more each time (0: the tempo stays)
     int limit = 500;      // the highest tempo it reaches
+    RampKeyMove keyMove = RampKeyMove::None;
 };
+
+inline constexpr int kKeyShifts = 12;
 
 struct Ramp {
     RampSettings settings;  // under the playback lock
@@ -99,5 +105,22 @@ struct Ramp {
     int themeBpm = 0;
     int bpm = 0;
     int periodMs = 0;
-    std::atomic<int> shownBpm{0};  // `bpm` for the window, which reads it without the lock
+    // The key move: the progression resolved and voiced in each key a whole number of semitones
+    // up (rebuilt by the window thread with every resolve while a key move is set), the
+    // semitones it plays now, a step due at the next tick, and the slot whose notes of the old
+    // key are kept for their releases until the ticks move past it.
+    bool shiftedReady = false;
+    ResolvedSlots shiftedResolved[kKeyShifts] = {};
+    VoicedSlots shiftedVoiced[kKeyShifts] = {};
+    int themeKey = 0;
+    int keyShift = 0;
+    bool keyStepDue = false;
+    int heldSlot = -1;
+};
+
+// What the ramp plays, published by the ticks for the window (relaxed atomics, no lock): the
+// tempo (0: the theme's) and the key (-1: the theme's).
+struct RampShown {
+    std::atomic<int> bpm{0};
+    std::atomic<int> key{-1};
 };

@@ -73,6 +73,7 @@ void ArpeggioTick(Engine& engine) {
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
     if (CountInTick(engine, n)) return;
+    RampKeyStep(engine);
     const int s = state.slot;
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
@@ -101,6 +102,7 @@ void ArpeggioTick(Engine& engine) {
         if (s == engine.range.last) RampPassEnded(engine, true);
         state.slot = NextSlot(engine, s);
     }
+    RampKeyHeldRelease(engine);
 }
 
 // Timer thread.

@@ -25,6 +25,7 @@ int SoundingCount(const ResolvedSlot& slot) {
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
     if (CountInTick(engine, 2)) return;
+    RampKeyStep(engine);
     PlaybackCounters& state = engine.counters;
     const int s = state.slot;
     const int p = state.previousSlot;
@@ -56,6 +57,7 @@ void BlockTick(Engine& engine) {
     PublishPlayhead(engine.playhead, s);
     if (s == engine.range.last) RampPassEnded(engine, false);
     state.slot = NextSlot(engine, s);
+    RampKeyHeldRelease(engine);
 }
 
 // Timer thread.

@@ -88,8 +88,9 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
     playhead_ = new PlayheadView(
         engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
-    // The practice ramp's tempo shows in the tempo cell while it plays one.
-    new RampTempoView(engine_, controls_.cell(kTempoCell), [this] { RefreshDisplay(); }, this);
+    // The practice ramp's tempo and key show in their cells while it plays them.
+    new RampTempoView(engine_, controls_.cell(kTempoCell), controls_.cell(kKeyCell),
+                      [this] { RefreshDisplay(); }, this);
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },

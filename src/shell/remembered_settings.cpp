@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <algorithm>
 #include <cstdio>
 
 #include "playback/count_in.h"
@@ -21,6 +22,7 @@ const QString kCountIn = QStringLiteral("countIn");
 const QString kRampEvery = QStringLiteral("rampEveryPasses");
 const QString kRampStep = QStringLiteral("rampStep");
 const QString kRampLimit = QStringLiteral("rampLimit");
+const QString kRampKey = QStringLiteral("rampKeyMove");  // 0 none, 1 a fifth, 2 a semitone
 
 // Window thread. Whether the file holds only our keys, each with a value of its kind.
 bool WellFormed(const QSettings& settings, const QStringList& keys) {
@@ -31,7 +33,7 @@ bool WellFormed(const QSettings& settings, const QStringList& keys) {
         if (key == kMetronome) {
             if (text != QStringLiteral("true") && text != QStringLiteral("false")) return false;
         } else if (key == kDrumVolume || key == kCountIn || key == kRampEvery ||
-                   key == kRampStep || key == kRampLimit) {
+                   key == kRampStep || key == kRampLimit || key == kRampKey) {
             if (!number) return false;
         } else if (key != kDrums) {
             return false;
@@ -64,8 +66,9 @@ void LoadRememberedSettings(Engine& engine) {
     SetMetronome(engine, settings.value(kMetronome, false).toBool());
     SetDrumVolume(engine, settings.value(kDrumVolume, 100).toInt());
     SetCountIn(engine, settings.value(kCountIn, 0).toInt());
+    const int keyMove = std::clamp(settings.value(kRampKey, 0).toInt(), 0, 2);
     SetRamp(engine, settings.value(kRampEvery, 0).toInt(), settings.value(kRampStep, 1).toInt(),
-            settings.value(kRampLimit, kMaxRampBpm).toInt());
+            settings.value(kRampLimit, kMaxRampBpm).toInt(), static_cast<RampKeyMove>(keyMove));
     const QString groove = settings.value(kDrums).toString();
     if (!groove.isEmpty() && engine.grooves != nullptr)
         SetDrums(engine, FindGroove(*engine.grooves, groove.toStdString()));
@@ -86,5 +89,6 @@ void SaveRememberedSettings(Engine& engine) {
     settings.setValue(kRampEvery, ramp.everyPasses);
     settings.setValue(kRampStep, ramp.step);
     settings.setValue(kRampLimit, ramp.limit);
+    settings.setValue(kRampKey, static_cast<int>(ramp.keyMove));
     settings.sync();
 }

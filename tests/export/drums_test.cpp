@@ -194,10 +194,27 @@ TEST(ExportDrums, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsLengt
     ASSERT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", theme, wav}).status, 0);
     const long long ms = 32 * 750 + 32 * 720 + 48 * 702 + 702;
     EXPECT_EQ(ReadBytes(wav).size(), 44 + 4 * (ms * 44100 / 1000 + 2 * 44100));
-    for (const std::string bad : {"0:5", "17:5", "2:0", "2:21", "2", "2:5:0", "2:5:501", "a:b",
-                                  "2:5:130:fifth", "2:5:semitone"}) {
+    for (const std::string bad : {"0:5", "17:5", "2:21", "2", "2:5:0", "2:5:501", "a:b",
+                                  "2:5:fourth", "2:fifth", "2:5:130:fifth:x"}) {
         EXPECT_EQ(RunExport({"--ramp", bad, "--events", theme}).status, 2) << bad;
     }
+    // A key move alone: the second pass is the theme a fifth up (C major's G major).
+    Theme inG = waltz;
+    inG.key = "7";
+    const std::string moved = WriteTheme(folder, "g.txt", inG);
+    const auto ramped = Lines(RunExport({"--block", "--ramp", "1:0:fifth", "--loops", "2",
+                                         "--events", theme}).out);
+    const auto model = Lines(RunExport({"--block", "--events", moved}).out);
+    std::vector<std::string> secondPass;
+    for (const std::string& line : ramped) {
+        const long long tick = std::stoll(line.substr(0, line.find(' ')));
+        if (tick >= 17) secondPass.push_back(std::to_string(tick - 16) + line.substr(line.find(' ')));
+    }
+    std::vector<std::string> modelAfterFirst;
+    for (const std::string& line : model) {
+        if (std::stoll(line.substr(0, line.find(' '))) >= 1) modelAfterFirst.push_back(line);
+    }
+    EXPECT_EQ(secondPass, modelAfterFirst);
 }
 
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,60 @@ TEST(Ramp, TheDrumsBetweenTicksFollowTheNewPeriodAndOffChangesNothing) {
     StartPlayback(off.engine, false);
     const std::vector<std::int64_t> plain = Periods(off, 40);
     for (std::size_t i = 1; i < plain.size(); ++i) EXPECT_EQ(plain[i], 1000);
+}
+
+// The strikes (channels 1 and 2) of `ticks` ticks from the tick after `from` ticks on.
+Stream StrikesOf(PlaybackRig& rig, int from, int ticks) {
+    for (int i = 0; i < from; ++i) rig.timer.Fire();
+    Stream strikes;
+    for (const Msg& m : rig.Fire(ticks)) {
+        if ((m.status == 0x90 || m.status == 0x91) && m.data2 > 0) strikes.push_back(m);
+    }
+    return strikes;
+}
+
+TEST(Ramp, AKeyMovePlaysEachPassInTheNextKeyAndReleasesWhatTheLastOneStruck) {
+    for (const bool arpeggio : {false, true}) {
+        for (const RampKeyMove move : {RampKeyMove::Fifth, RampKeyMove::Semitone}) {
+            const int semitones = move == RampKeyMove::Fifth ? 7 : 1;
+            SCOPED_TRACE(std::string(arpeggio ? "arpeggio " : "block ") + std::to_string(semitones));
+            const int perPass = 4 * (arpeggio ? 8 : 1);
+            const auto start = [&](PlaybackRig& rig, int key, bool ramp) {
+                SetSmallTheme(rig.engine.doc);
+                SlotText(rig.engine.doc, 3).set("O4/0");
+                rig.engine.doc.key.set(std::to_string(key).c_str());
+                SetLoopEnd(rig.engine, 3);
+                if (ramp) SetRamp(rig.engine, 1, 0, 0, move);
+                StartPlayback(rig.engine, arpeggio);
+            };
+            PlaybackRig rig;
+            start(rig, 21, true);  // F minor
+            for (int pass = 1; pass <= 3; ++pass) {
+                SCOPED_TRACE("pass " + std::to_string(pass));
+                // The ramp's pass in the key `pass` steps up, as that key plays on its own.
+                PlaybackRig model;
+                start(model, ShiftedKey(21, pass * semitones), false);
+                const Stream expected = StrikesOf(model, 0, perPass);
+                EXPECT_EQ(StrikesOf(rig, pass == 1 ? perPass : 0, perPass), expected);
+                // Nothing of the pass before rings on: what sounds now was struck in this pass.
+                for (const Msg& m : rig.Sounding()) {
+                    EXPECT_NE(std::find_if(expected.begin(), expected.end(),
+                                           [&](const Msg& e) {
+                                               return e.status == m.status && e.data1 == m.data1;
+                                           }),
+                              expected.end())
+                        << m << " rings on";
+                }
+                EXPECT_EQ(RampKeyShown(rig.engine), ShiftedKey(21, pass * semitones));
+            }
+            EXPECT_STREQ(rig.engine.doc.key.view().data(), "21");
+            StopPlayback(rig.engine);
+            EXPECT_EQ(RampKeyShown(rig.engine), std::nullopt);
+            EXPECT_TRUE(rig.Sounding().empty());
+        }
+    }
+    EXPECT_EQ(ShiftedKey(11, 7), 6);   // B major up a fifth: F sharp major
+    EXPECT_EQ(ShiftedKey(23, 1), 12);  // G sharp minor up a semitone: A minor
 }
 
 TEST(Ramp, TheTempoOfAPassFollowsTheSettings) {

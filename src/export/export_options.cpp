@@ -35,22 +35,26 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// A decimal number of at most three digits from `low` to `high`: digits only.
+bool SmallNumber(std::string_view digits, int low, int high, int& value) {
+    if (digits.empty() || digits.size() > 3) return false;
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high;
+}
+
 // "A-B": slots A to B in playing order, 1 <= A <= B <= 16.
 bool ParseRange(std::string_view text, ExportOptions& options) {
     const std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return false;
-    const auto number = [](std::string_view digits, int& value) {
-        if (digits.empty() || digits.size() > 2) return false;
-        value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') return false;
-            value = value * 10 + (c - '0');
-        }
-        return value >= 1 && value <= 16;
-    };
     int a = 0;
     int b = 0;
-    if (!number(text.substr(0, dash), a) || !number(text.substr(dash + 1), b) || a > b) return false;
+    if (!SmallNumber(text.substr(0, dash), 1, 16, a) ||
+        !SmallNumber(text.substr(dash + 1), 1, 16, b) || a > b)
+        return false;
     options.rangeFirst = a - 1;
     options.rangeLast = b - 1;
     return true;
@@ -66,23 +70,14 @@ bool ParseRamp(std::string_view text, ExportOptions& options, std::string& error
         if (colon == std::string_view::npos) break;
         from = colon + 1;
     }
-    const auto number = [](std::string_view digits, int low, int high, int& value) {
-        if (digits.empty() || digits.size() > 3) return false;
-        value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') return false;
-            value = value * 10 + (c - '0');
-        }
-        return value >= low && value <= high;
-    };
     options.rampKeyMove = 0;
     if (parts.size() > 2 && (parts.back() == "fifth" || parts.back() == "semitone")) {
         options.rampKeyMove = parts.back() == "fifth" ? 1 : 2;
         parts.pop_back();
     }
-    if (parts.size() < 2 || parts.size() > 3 || !number(parts[0], 1, 16, options.rampEvery) ||
-        !number(parts[1], 0, 20, options.rampStep) ||
-        (parts.size() == 3 && !number(parts[2], 1, 500, options.rampLimit))) {
+    if (parts.size() < 2 || parts.size() > 3 || !SmallNumber(parts[0], 1, 16, options.rampEvery) ||
+        !SmallNumber(parts[1], 0, 20, options.rampStep) ||
+        (parts.size() == 3 && !SmallNumber(parts[2], 1, 500, options.rampLimit))) {
         error = "--ramp takes N:M[:LIMIT][:fifth|semitone]: every N passes (1 to 16), M BPM more "
                 "(0 to 20), up to LIMIT BPM (1 to 500), and the key moved, not '" +
                 std::string(text) + "'";

@@ -199,6 +199,7 @@ struct RollCase {
     double beatsPerBar;
     int steps;  // arpeggio steps a measure (the theme's meter)
     std::vector<std::uint32_t> blocks;
+    bool positionEveryBlock = false;
 };
 
 // A rolling transport from bar 0: the same messages as the export's, in its order, each at the
@@ -213,10 +214,13 @@ TEST_F(PluginHost, RollingTransportPlaysTheExportsStreamAtTheHostsFrames) {
         {kThemes + "Waltz in G major (3-4).txt", false, 88, 3, 6, {37, 1, 250, 1023, 3, 512}},
         {kThemes + "Arpeggiated 12-8 progression in D minor.txt", true, 61.5, 4, 12, {1024}},
         {kThemes + "Canon-like progression with inversions in D major.txt", true, 200, 4, 8, {1}},
+        {kPopLoop, true, 90, 4, 8, {256}, true},
+        {kThemes + "6-8 ballad in E-flat major.txt", false, 72, 6, 6, {100, 27}, true},
     };
     for (const RollCase& c : cases) {
         SCOPED_TRACE(c.theme + (c.arpeggio ? " arpeggio" : " block") + " at " + std::to_string(c.bpm) +
-                     " BPM, first block " + std::to_string(c.blocks[0]));
+                     " BPM, first block " + std::to_string(c.blocks[0]) +
+                     (c.positionEveryBlock ? ", a position with every block" : ""));
         SetUp();
         OpenTheme(c.theme);
         host->SetArpeggio(c.arpeggio);
@@ -224,7 +228,11 @@ TEST_F(PluginHost, RollingTransportPlaysTheExportsStreamAtTheHostsFrames) {
         const long long ticks = 2LL * 16 * (c.arpeggio ? c.steps : 1);  // two passes
         // The 1-frame case plays one pass: 130 000 runs are enough to show it.
         const long long played = c.blocks[0] == 1 ? ticks / 2 : ticks;
-        host->SendPosition(Transport{1, c.bpm, c.beatsPerBar, 0, 0});
+        if (c.positionEveryBlock) {
+            host->SendPositionEveryBlock(Transport{1, c.bpm, c.beatsPerBar, 0, 0});
+        } else {
+            host->SendPosition(Transport{1, c.bpm, c.beatsPerBar, 0, 0});
+        }
         std::vector<MidiEvent> midi;
         host->RunFor(grid.Frame(played) - grid.start, c.blocks, midi);
         ExpectSameStream(midi, Expected(ExportEvents(c.theme, c.arpeggio, 2), grid, 0, played, true, grid.start));
@@ -346,6 +354,73 @@ TEST_F(PluginHost, ATransposeWhileRollingPlaysTheThemeInTheNewKeyFromTheNextTick
     EXPECT_EQ(ReleasesAt(after, editFrame), sounding);
     ExpectSameStream(std::vector<MidiEvent>(after.begin() + static_cast<long>(sounding.size()), after.end()),
                      Expected(ExportEvents(inEFlat, false, 1), grid, 7, 16, false, editFrame));
+}
+
+// The mode switch while rolling: the output's releases at once, and from the next arpeggio step
+// on the host's bars the strikes the export's arpeggios strike there.
+TEST_F(PluginHost, TheModeSwitchWhileRollingGoesOnAtTheNextStepOfTheHostsBar) {
+    const Grid block{120, 4, 2, host->frame()};
+    host->SendPosition(Transport{1, 120, 4, 0, 0});
+    std::vector<MidiEvent> midi;
+    host->RunFor(block.Frame(9) + 7000 - block.start, {256}, midi);  // bar 4, a quarter beat in
+    const auto sounding = Sounding(midi);
+    const std::int64_t switchFrame = host->frame();
+    host->SetArpeggio(true);
+    std::vector<MidiEvent> after;
+    const Grid arpeggio{120, 4, 8, block.start};
+    // Bar 4 beat 2.29: the next step is step 5 of slot 4, tick 37 of the pass.
+    host->RunFor(arpeggio.Frame(60) - switchFrame, {256}, after);
+    ASSERT_GE(after.size(), sounding.size());
+    EXPECT_EQ(ReleasesAt(after, switchFrame), sounding);
+    const auto strikes = [](const std::vector<MidiEvent>& events) {
+        std::vector<MidiEvent> kept;
+        for (const MidiEvent& e : events)
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0) kept.push_back(e);
+        return kept;
+    };
+    ExpectSameStream(strikes(after), strikes(Expected(ExportEvents(kPopLoop, true, 1), arpeggio, 37, 60, false, 0)));
+}
+
+// The metronome as the window's: the export's --click stream, the clicks on the host's beats
+// (to the frame the engine's nanoseconds round to) and each released 50 ms after its strike.
+TEST_F(PluginHost, TheMetronomeClicksOnTheHostsBeats) {
+    host->SetMetronome(true);
+    const Grid grid{150, 4, 2, host->frame()};
+    host->SendPosition(Transport{1, 150, 4, 0, 0});
+    std::vector<MidiEvent> midi;
+    host->RunFor(grid.Frame(16) - grid.start, {512}, midi);
+    const auto run = RunExport({"--events", "--block", "--click", "--loops", "1", kPopLoop});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream in(run.out);
+    std::vector<std::uint8_t> statuses;
+    long long tick = 0;
+    std::string status;
+    unsigned d1 = 0, d2 = 0;
+    std::size_t clicks = 0;
+    std::vector<MidiEvent> exported;
+    while (in >> tick >> status >> d1 >> d2) {
+        exported.push_back({0, static_cast<std::uint8_t>(std::stoul(status, nullptr, 16)),
+                            static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2)});
+    }
+    ASSERT_EQ(midi.size(), exported.size());
+    const double framesPerBeat = kRate * 60 / 150;
+    std::int64_t lastStrike = -1;
+    for (std::size_t i = 0; i < midi.size(); ++i) {
+        SCOPED_TRACE("message " + std::to_string(i));
+        EXPECT_EQ(midi[i].status, exported[i].status);
+        EXPECT_EQ(midi[i].data1, exported[i].data1);
+        EXPECT_EQ(midi[i].data2, exported[i].data2);
+        if (midi[i].status != 0x99) continue;
+        ++clicks;
+        if (midi[i].data2 > 0) {
+            const double beat = static_cast<double>(midi[i].frame - grid.start) / framesPerBeat;
+            EXPECT_NEAR(beat, std::round(beat), 1.0 / framesPerBeat) << "a click off the beat";
+            lastStrike = midi[i].frame;
+        } else {
+            EXPECT_NEAR(midi[i].frame - lastStrike, kRate / 20, 1) << "a click's release";
+        }
+    }
+    EXPECT_EQ(clicks, 2u * 32) << "a strike and a release on each of 32 beats";
 }
 
 // The theme's text is in the state: a second instance restores it with the file gone, and

@@ -112,6 +112,12 @@ class Host {
 
     // The host's transport at the next block's first frame.
     void SendPosition(const Transport& t) { position_ = t; }
+    // From the next block on, a position with every block, counted from `t` at that block (as
+    // hosts do that send it each cycle); nullopt ends it.
+    void SendPositionEveryBlock(std::optional<Transport> t) {
+        everyBlock_ = t;
+        everyBlockFrom_ = frame_;
+    }
     // A patch:Set of the theme file, with the next block.
     void SendThemeFile(const std::string& path) { themeFile_ = path; }
 
@@ -166,6 +172,14 @@ class Host {
         LV2_Atom_Forge_Frame& sequence = frames_[0];  // members: the forge keeps their addresses
         lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
         LV2_Atom_Forge_Frame& object = frames_[1];
+        if (everyBlock_) {
+            Transport t = *everyBlock_;
+            const double beats = t.bar * t.beatsPerBar + t.barBeat +
+                                 static_cast<double>(frame_ - everyBlockFrom_) * t.bpm / (60.0 * rate_);
+            t.bar = static_cast<std::int64_t>(beats / t.beatsPerBar);
+            t.barBeat = beats - static_cast<double>(t.bar) * t.beatsPerBar;
+            position_ = t;
+        }
         if (position_) {
             lv2_atom_forge_frame_time(&forge_, 0);
             lv2_atom_forge_object(&forge_, &object, 0, U(LV2_TIME__Position));
@@ -222,6 +236,8 @@ class Host {
     LV2_Atom_Forge forge_ = {};
     LV2_Atom_Forge_Frame frames_[2] = {};
     std::optional<Transport> position_;
+    std::optional<Transport> everyBlock_;
+    std::int64_t everyBlockFrom_ = 0;
     std::optional<std::string> themeFile_;
     std::vector<std::string> jobs_;
     std::vector<std::string> responses_;

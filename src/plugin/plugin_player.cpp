@@ -69,7 +69,7 @@ void FireTick(PluginPlayer& player, BarTick tick, std::int64_t frame, int ticksP
         player.engine.counters.slot = place.slot;
         player.engine.counters.step = place.step;
     }
-    player.timer.FireTick(FrameNs(player, frame));
+    player.timer.FireTickAt(FrameNs(player, frame));
 }
 
 // Plays the pass from its start up to the tick before `ticks` without a sound, so that from
@@ -164,7 +164,7 @@ void PlayUntil(PluginPlayer& player, std::int64_t frame) {
         if (shotFrame <= tickFrame) {
             // Clicks fire before a tick of the same frame, as between two ticks; every one due
             // within this frame's span goes (the earliest at least, whatever the rounding).
-            player.timer.FireOneShotsDueBy(std::max(shotNs, FrameNs(player, at + 1) - 1));
+            player.timer.AdvanceTo(std::max(shotNs, FrameNs(player, at + 1) - 1));
         } else {
             FireTick(player, player.nextTick, at, ticksPerBar);
             player.nextTick = NextTick(player.nextTick, ticksPerBar);

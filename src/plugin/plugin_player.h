@@ -13,8 +13,8 @@
 
 #include "document/theme_document.h"
 #include "playback/engine.h"
+#include "playback/manual_timer.h"
 #include "plugin/atom_midi_out.h"
-#include "plugin/host_timer.h"
 #include "plugin/host_transport.h"
 
 // The plug-in's controls.
@@ -30,7 +30,7 @@ struct PluginPlayer {
     PluginPlayer(const PluginPlayer&) = delete;
     PluginPlayer& operator=(const PluginPlayer&) = delete;
 
-    HostTimer timer;
+    ManualTimer timer;  // fired at the frames of the host's bars
     AtomMidiSink sink;  // declared before the engine: the back end in engine.midi points here
     Engine engine;
     ThemeDocument theme;  // as opened, before the transpose

@@ -81,6 +81,7 @@ struct Plugin {
     LV2_Log_Logger logger = {};
     Uris uris = {};
     LV2_Atom_Forge forge = {};
+    LV2_Atom_Forge_Frame sequence = {};  // the output's, open for one run(); the forge keeps its address
     const LV2_Atom_Sequence* controlIn = nullptr;
     LV2_Atom_Sequence* midiOut = nullptr;
     const float* arpeggio = nullptr;
@@ -192,13 +193,12 @@ void ConnectPort(LV2_Handle instance, std::uint32_t port, void* data) {
 void Run(LV2_Handle instance, std::uint32_t frames) {
     Plugin& plugin = *static_cast<Plugin*>(instance);
     PluginPlayer& player = plugin.player;
-    LV2_Atom_Forge_Frame sequence = {};
     LV2_Atom_Forge* forge = nullptr;
     if (plugin.midiOut != nullptr) {
         const std::uint32_t capacity = plugin.midiOut->atom.size;
         lv2_atom_forge_set_buffer(&plugin.forge, reinterpret_cast<std::uint8_t*>(plugin.midiOut),
                                   capacity);
-        if (lv2_atom_forge_sequence_head(&plugin.forge, &sequence, 0) != 0) forge = &plugin.forge;
+        if (lv2_atom_forge_sequence_head(&plugin.forge, &plugin.sequence, 0) != 0) forge = &plugin.forge;
     }
     BeginBlock(player, forge);
     if (plugin.pending.ready.exchange(false, std::memory_order_acquire))
@@ -220,7 +220,7 @@ void Run(LV2_Handle instance, std::uint32_t frames) {
         }
     }
     EndBlock(player, frames);
-    if (forge != nullptr) lv2_atom_forge_pop(forge, &sequence);
+    if (forge != nullptr) lv2_atom_forge_pop(forge, &plugin.sequence);
 }
 
 void Cleanup(LV2_Handle instance) {

@@ -20,9 +20,12 @@ if(TARGET sorvanta_lv2)
                    ${PROJECT_BINARY_DIR}/lv2/sorvanta.lv2/sorvanta.ttl)
   set_tests_properties(plugin_lv2_validate PROPERTIES LABELS plugin)
 
-  # jalv (the jalv package) hosts the bundle on a JACK dummy server, one JACK test at a time.
-  add_test(NAME plugin_jalv_smoke
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../private_jack_shm.sh ${CMAKE_CURRENT_LIST_DIR}/jalv_smoke.sh
-                   ${PROJECT_BINARY_DIR}/lv2)
-  set_tests_properties(plugin_jalv_smoke PROPERTIES LABELS plugin RESOURCE_LOCK jack TIMEOUT 60)
+  # jalv (the jalv package) hosts the bundle on a JACK dummy server, one JACK test at a time. A
+  # sanitized bundle cannot load into a host built without the sanitizer: not in those builds.
+  if(NOT SORVANTA_SANITIZE)
+    add_test(NAME plugin_jalv_smoke
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/../private_jack_shm.sh ${CMAKE_CURRENT_LIST_DIR}/jalv_smoke.sh
+                     ${PROJECT_BINARY_DIR}/lv2)
+    set_tests_properties(plugin_jalv_smoke PROPERTIES LABELS plugin RESOURCE_LOCK jack TIMEOUT 60)
+  endif()
 endif()

@@ -288,22 +288,27 @@ TEST_F(PluginHost, StopReleasesEverythingAndARelocationResumesAtItsSlotAndStep) 
 }
 
 // A jump while rolling: the releases of what sounds, then the program changes and the pass from
-// the new place, as after Play; the same frames whichever blocks carry it.
+// the new place, as after Play; the same frames whichever blocks carry it, at a block's start
+// or inside one.
 TEST_F(PluginHost, ARelocationWhileRollingReleasesAndGoesOnFromTheNewBar) {
-    for (const std::vector<std::uint32_t>& blocks : std::vector<std::vector<std::uint32_t>>{{64}, {1000, 3, 17}}) {
+    struct Case {
+        std::vector<std::uint32_t> blocks;
+        std::uint32_t inBlock;  // the position's frame in its block
+    };
+    for (const Case& c : std::vector<Case>{{{64}, 0}, {{1000, 3, 17}, 0}, {{1000, 3, 17}, 777}}) {
         SetUp();
         host->SetArpeggio(true);
         const auto lines = ExportEvents(kPopLoop, true, 1);
         const Grid grid{150, 4, 8, host->frame()};
         host->SendPosition(Transport{1, 150, 4, 0, 0});
         std::vector<MidiEvent> midi;
-        host->RunFor(grid.Frame(20) - grid.start, blocks, midi);  // to the frame of tick 20
+        host->RunFor(grid.Frame(20) - c.inBlock - grid.start, c.blocks, midi);  // to the frame of tick 20
         const auto sounding = Sounding(midi);
-        const std::int64_t jumpFrame = host->frame();
-        host->SendPosition(Transport{1, 150, 4, 12, 0});  // exactly on bar 12
+        const std::int64_t jumpFrame = grid.Frame(20);
+        host->SendPosition(Transport{1, 150, 4, 12, 0}, c.inBlock);  // exactly on bar 12
         std::vector<MidiEvent> after;
-        const Grid from12{150, 4, 8, jumpFrame - grid.Frame(12 * 8)};
-        host->RunFor(from12.Frame(12 * 8 + 16) - jumpFrame, blocks, after);
+        const Grid from12{150, 4, 8, jumpFrame - (grid.Frame(12 * 8) - grid.start)};
+        host->RunFor(from12.Frame(12 * 8 + 16) - host->frame(), c.blocks, after);
         ASSERT_GE(after.size(), sounding.size());
         const std::vector<MidiEvent> releases(after.begin(), after.begin() + static_cast<long>(sounding.size()));
         EXPECT_EQ(ReleasesAt(releases, jumpFrame), sounding);

@@ -110,8 +110,11 @@ class Host {
     void SetTranspose(int semitones) { controls_[1] = static_cast<float>(semitones); }
     void SetMetronome(bool on) { controls_[2] = on ? 1.0f : 0.0f; }
 
-    // The host's transport at the next block's first frame.
-    void SendPosition(const Transport& t) { position_ = t; }
+    // The host's transport at frame `at` of the next block.
+    void SendPosition(const Transport& t, std::uint32_t at = 0) {
+        position_ = t;
+        positionAt_ = at;
+    }
     // From the next block on, a position with every block, counted from `t` at that block (as
     // hosts do that send it each cycle); nullopt ends it.
     void SendPositionEveryBlock(std::optional<Transport> t) {
@@ -172,6 +175,17 @@ class Host {
         LV2_Atom_Forge_Frame& sequence = frames_[0];  // members: the forge keeps their addresses
         lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
         LV2_Atom_Forge_Frame& object = frames_[1];
+        // In time order: the file at the block's start, then the position.
+        if (themeFile_) {
+            lv2_atom_forge_frame_time(&forge_, 0);
+            lv2_atom_forge_object(&forge_, &object, 0, U(LV2_PATCH__Set));
+            lv2_atom_forge_key(&forge_, U(LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge_, U("urn:sorvanta:lv2#themeFile"));
+            lv2_atom_forge_key(&forge_, U(LV2_PATCH__value));
+            lv2_atom_forge_path(&forge_, themeFile_->c_str(), static_cast<std::uint32_t>(themeFile_->size() + 1));
+            lv2_atom_forge_pop(&forge_, &object);
+            themeFile_.reset();
+        }
         if (everyBlock_) {
             Transport t = *everyBlock_;
             const double beats = t.bar * t.beatsPerBar + t.barBeat +
@@ -181,7 +195,7 @@ class Host {
             position_ = t;
         }
         if (position_) {
-            lv2_atom_forge_frame_time(&forge_, 0);
+            lv2_atom_forge_frame_time(&forge_, positionAt_);
             lv2_atom_forge_object(&forge_, &object, 0, U(LV2_TIME__Position));
             lv2_atom_forge_key(&forge_, U(LV2_TIME__speed));
             lv2_atom_forge_float(&forge_, static_cast<float>(position_->speed));
@@ -195,16 +209,7 @@ class Host {
             lv2_atom_forge_float(&forge_, static_cast<float>(position_->barBeat));
             lv2_atom_forge_pop(&forge_, &object);
             position_.reset();
-        }
-        if (themeFile_) {
-            lv2_atom_forge_frame_time(&forge_, 0);
-            lv2_atom_forge_object(&forge_, &object, 0, U(LV2_PATCH__Set));
-            lv2_atom_forge_key(&forge_, U(LV2_PATCH__property));
-            lv2_atom_forge_urid(&forge_, U("urn:sorvanta:lv2#themeFile"));
-            lv2_atom_forge_key(&forge_, U(LV2_PATCH__value));
-            lv2_atom_forge_path(&forge_, themeFile_->c_str(), static_cast<std::uint32_t>(themeFile_->size() + 1));
-            lv2_atom_forge_pop(&forge_, &object);
-            themeFile_.reset();
+            positionAt_ = 0;
         }
         lv2_atom_forge_pop(&forge_, &sequence);
     }
@@ -236,6 +241,7 @@ class Host {
     LV2_Atom_Forge forge_ = {};
     LV2_Atom_Forge_Frame frames_[2] = {};
     std::optional<Transport> position_;
+    std::uint32_t positionAt_ = 0;
     std::optional<Transport> everyBlock_;
     std::int64_t everyBlockFrom_ = 0;
     std::optional<std::string> themeFile_;

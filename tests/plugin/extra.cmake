@@ -25,7 +25,7 @@ if(TARGET sorvanta_lv2)
   if(NOT SORVANTA_SANITIZE)
     add_test(NAME plugin_jalv_smoke
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/../private_jack_shm.sh ${CMAKE_CURRENT_LIST_DIR}/jalv_smoke.sh
-                     ${PROJECT_BINARY_DIR}/lv2)
+                     ${PROJECT_BINARY_DIR}/lv2 ${PROJECT_SOURCE_DIR})
     set_tests_properties(plugin_jalv_smoke PROPERTIES LABELS plugin RESOURCE_LOCK jack TIMEOUT 60)
   endif()
 endif()

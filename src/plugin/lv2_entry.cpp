@@ -38,13 +38,17 @@ constexpr char kPluginUri[] = "urn:sorvanta:lv2";
 constexpr char kThemeFileUri[] = "urn:sorvanta:lv2#themeFile";  // the file parameter
 constexpr char kThemeTextUri[] = "urn:sorvanta:lv2#themeText";  // the theme in the state
 constexpr std::uint32_t kMaxPathBytes = 4096;
+// The worker's answer carries the file's path along with the theme when it fits in this (hosts'
+// worker rings hold a few KiB); a longer path is not shown to the host, the theme plays all the
+// same.
+constexpr std::uint32_t kMaxAnsweredPathBytes = 2048;
 constexpr int kMaxTranspose = 11;
 
 enum PortIndex : std::uint32_t { kControlIn, kMidiOut, kArpeggioPort, kTransposePort, kMetronomePort };
 
 struct Uris {
     LV2_URID atomBlank, atomObject, atomPath, atomString, atomFloat, atomDouble, atomInt, atomLong,
-        atomUrid, midiEvent, patchSet, patchProperty, patchValue, timePosition, timeSpeed, timeBar,
+        atomUrid, midiEvent, patchGet, patchSet, patchProperty, patchValue, timePosition, timeSpeed, timeBar,
         timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatsPerMinute, themeFile, themeText;
 };
 
@@ -53,7 +57,8 @@ Uris MapUris(LV2_URID_Map* map) {
     return Uris{m(LV2_ATOM__Blank),        m(LV2_ATOM__Object),      m(LV2_ATOM__Path),
                 m(LV2_ATOM__String),       m(LV2_ATOM__Float),       m(LV2_ATOM__Double),
                 m(LV2_ATOM__Int),          m(LV2_ATOM__Long),        m(LV2_ATOM__URID),
-                m(LV2_MIDI__MidiEvent),    m(LV2_PATCH__Set),        m(LV2_PATCH__property),
+                m(LV2_MIDI__MidiEvent),    m(LV2_PATCH__Get),        m(LV2_PATCH__Set),
+                m(LV2_PATCH__property),
                 m(LV2_PATCH__value),       m(LV2_TIME__Position),    m(LV2_TIME__speed),
                 m(LV2_TIME__bar),          m(LV2_TIME__barBeat),     m(LV2_TIME__beat),
                 m(LV2_TIME__beatsPerBar),  m(LV2_TIME__beatsPerMinute), m(kThemeFileUri),
@@ -68,10 +73,16 @@ struct SavedTheme {
     std::string path;
 };
 
+// The worker's answer: the theme it read and the file's path (empty when it did not fit).
+struct ThemeAnswer {
+    ThemeDocument doc;
+    char path[kMaxAnsweredPathBytes];
+};
+
 // A theme the worker read or restore took, for the next run() to play from its first frame.
 struct PendingTheme {
     std::atomic<bool> ready{false};
-    ThemeDocument doc;
+    ThemeAnswer theme;
 };
 
 struct Plugin {
@@ -89,6 +100,7 @@ struct Plugin {
     const float* metronome = nullptr;
     SavedTheme saved;
     PendingTheme pending;
+    char playingPath[kMaxAnsweredPathBytes] = {};  // audio thread: the file of the theme that plays
 };
 
 const void* Feature(const LV2_Feature* const* features, const char* uri) {
@@ -147,6 +159,36 @@ void TakePatchSet(Plugin& plugin, const LV2_Atom_Object* object) {
     plugin.schedule->schedule_work(plugin.schedule->handle, value->size, LV2_ATOM_BODY_CONST(value));
 }
 
+// Audio thread. Tells the host which file the theme came from (a patch:Set of the file
+// parameter, for its display), at `frame` of the block; nothing when the output has no room.
+void AnnouncePath(Plugin& plugin, std::int64_t frame) {
+    LV2_Atom_Forge* forge = plugin.player.sink.forge;
+    const auto length = static_cast<std::uint32_t>(strnlen(plugin.playingPath, sizeof plugin.playingPath));
+    if (forge == nullptr || length == 0) return;
+    // The event whole or not at all: its headers take well under 128 bytes.
+    if (forge->offset + 128 + length > forge->size) return;
+    const Uris& uris = plugin.uris;
+    const std::int64_t at = std::max(frame, plugin.player.cursor - plugin.player.blockStart);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(forge, at);
+    lv2_atom_forge_object(forge, &object, 0, uris.patchSet);
+    lv2_atom_forge_key(forge, uris.patchProperty);
+    lv2_atom_forge_urid(forge, uris.themeFile);
+    lv2_atom_forge_key(forge, uris.patchValue);
+    lv2_atom_forge_path(forge, plugin.playingPath, length);
+    lv2_atom_forge_pop(forge, &object);
+}
+
+// Audio thread. A patch:Get of the file parameter, or of every parameter.
+void TakePatchGet(Plugin& plugin, const LV2_Atom_Object* object, std::int64_t frame) {
+    const LV2_Atom* property = nullptr;
+    lv2_atom_object_get(object, plugin.uris.patchProperty, &property, 0);
+    if (property != nullptr && (property->type != plugin.uris.atomUrid ||
+                                reinterpret_cast<const LV2_Atom_URID*>(property)->body != plugin.uris.themeFile))
+        return;
+    AnnouncePath(plugin, frame);
+}
+
 // Audio thread.
 PluginControls ReadControls(const Plugin& plugin) {
     PluginControls controls;
@@ -201,8 +243,11 @@ void Run(LV2_Handle instance, std::uint32_t frames) {
         if (lv2_atom_forge_sequence_head(&plugin.forge, &plugin.sequence, 0) != 0) forge = &plugin.forge;
     }
     BeginBlock(player, forge);
-    if (plugin.pending.ready.exchange(false, std::memory_order_acquire))
-        SetTheme(player, 0, plugin.pending.doc);
+    if (plugin.pending.ready.exchange(false, std::memory_order_acquire)) {
+        std::memcpy(plugin.playingPath, plugin.pending.theme.path, sizeof plugin.playingPath);
+        AnnouncePath(plugin, 0);
+        SetTheme(player, 0, plugin.pending.theme.doc);
+    }
     SetControls(player, 0, ReadControls(plugin));
 
     if (plugin.controlIn != nullptr) {
@@ -216,6 +261,8 @@ void Run(LV2_Handle instance, std::uint32_t frames) {
                 TakeHostPosition(player, at, ReadPosition(plugin.uris, object));
             } else if (object->body.otype == plugin.uris.patchSet) {
                 TakePatchSet(plugin, object);
+            } else if (object->body.otype == plugin.uris.patchGet) {
+                TakePatchGet(plugin, object, at);
             }
         }
     }
@@ -246,14 +293,16 @@ LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
         plugin.saved.doc = doc;
         plugin.saved.path = path;
     }
-    return respond(handle, sizeof doc, &doc);
+    ThemeAnswer answer{doc, {}};
+    if (path.size() < sizeof answer.path) std::memcpy(answer.path, path.c_str(), path.size() + 1);
+    return respond(handle, sizeof answer, &answer);
 }
 
 // Audio thread, after a run(): the next run() plays the theme from its first frame.
 LV2_Worker_Status WorkResponse(LV2_Handle instance, std::uint32_t size, const void* data) {
     Plugin& plugin = *static_cast<Plugin*>(instance);
-    if (size != sizeof(ThemeDocument)) return LV2_WORKER_ERR_UNKNOWN;
-    std::memcpy(static_cast<void*>(&plugin.pending.doc), data, sizeof(ThemeDocument));
+    if (size != sizeof(ThemeAnswer)) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(static_cast<void*>(&plugin.pending.theme), data, sizeof(ThemeAnswer));
     plugin.pending.ready.store(true, std::memory_order_release);
     return LV2_WORKER_SUCCESS;
 }
@@ -291,7 +340,7 @@ LV2_State_Status Save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
 }
 
 LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
-                         LV2_State_Handle handle, std::uint32_t, const LV2_Feature* const*) {
+                         LV2_State_Handle handle, std::uint32_t, const LV2_Feature* const* features) {
     Plugin& plugin = *static_cast<Plugin*>(instance);
     std::size_t size = 0;
     std::uint32_t type = 0;
@@ -300,12 +349,33 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
     if (value == nullptr || type != plugin.uris.atomString) return LV2_STATE_SUCCESS;  // keeps its theme
     const auto* bytes = static_cast<const char*>(value);
     const ThemeDocument doc = ReadThemeText(std::string_view(bytes, strnlen(bytes, size)));
+    // The file's name, only to show it: the theme is the text above, whether the file is there
+    // or not.
+    std::string path;
+    const void* fileValue = retrieve(handle, plugin.uris.themeFile, &size, &type, &flags);
+    const auto* mapPath = static_cast<const LV2_State_Map_Path*>(Feature(features, LV2_STATE__mapPath));
+    if (fileValue != nullptr && type == plugin.uris.atomPath && mapPath != nullptr) {
+        const auto* abstract = static_cast<const char*>(fileValue);
+        char* absolute = mapPath->absolute_path(mapPath->handle, std::string(abstract, strnlen(abstract, size)).c_str());
+        if (absolute != nullptr) {
+            path = absolute;
+            const auto* freePath = static_cast<const LV2_State_Free_Path*>(Feature(features, LV2_STATE__freePath));
+            if (freePath != nullptr) {
+                freePath->free_path(freePath->handle, absolute);
+            } else {
+                std::free(absolute);
+            }
+        }
+    }
     {
         std::lock_guard lock(plugin.saved.mutex);
         plugin.saved.doc = doc;
-        plugin.saved.path.clear();
+        plugin.saved.path = path;
     }
-    plugin.pending.doc = doc;
+    plugin.pending.theme.doc = doc;
+    std::memset(plugin.pending.theme.path, 0, sizeof plugin.pending.theme.path);
+    if (path.size() < sizeof plugin.pending.theme.path)
+        std::memcpy(plugin.pending.theme.path, path.c_str(), path.size());
     plugin.pending.ready.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }

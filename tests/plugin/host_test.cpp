@@ -463,6 +463,21 @@ TEST_F(PluginHost, TheStateKeepsTheThemeSoAProjectReopensWithoutItsFile) {
     ExpectSameStream(midi, Expected(lines, grid, 0, 96, true, grid.start));
 }
 
+// The host learns which file plays: at once when the worker's theme starts, and when it asks;
+// a new instance has none to name.
+TEST_F(PluginHost, TheFileParameterNamesTheThemeThatPlays) {
+    std::vector<MidiEvent> midi;
+    host->SendPatchGet();
+    host->Run(64, midi);
+    EXPECT_TRUE(host->announcedPaths.empty());
+    const std::string waltz = kThemes + "Waltz in G major (3-4).txt";
+    OpenTheme(waltz);
+    host->SendPatchGet();
+    host->Run(64, midi);
+    EXPECT_EQ(host->announcedPaths, (std::vector<std::string>{waltz, waltz}));
+    EXPECT_TRUE(midi.empty()) << "the host is stopped";
+}
+
 // run() allocates nothing: not at Play, a tick, a click, a relocation, an edit, Stop, nor when it
 // takes a theme the worker read.
 TEST_F(PluginHost, RunAllocatesNothing) {
@@ -481,6 +496,8 @@ TEST_F(PluginHost, RunAllocatesNothing) {
     host->SendPosition(Transport{1, 131, 4, 9, 2.25});
     host->SendThemeFile(kThemes + "Arpeggiated 12-8 progression in D minor.txt");
     host->RunFor(kRate * 4, {256}, midi, &allocations);
+    host->SendPatchGet();
+    host->RunFor(kRate, {256}, midi, &allocations);
     host->SendPosition(Transport{0, 131, 4, 0, 0});
     host->RunFor(kRate, {256}, midi, &allocations);
     EXPECT_GT(midi.size(), 100u);

@@ -123,6 +123,10 @@ class Host {
     }
     // A patch:Set of the theme file, with the next block.
     void SendThemeFile(const std::string& path) { themeFile_ = path; }
+    // A patch:Get of every parameter, with the next block.
+    void SendPatchGet() { patchGet_ = true; }
+    // The theme file paths the plug-in told the host of (its patch:Set messages), in order.
+    std::vector<std::string> announcedPaths;
 
     // One run() of `frames`; then the worker's jobs and their responses, as between two cycles.
     // The MIDI it wrote goes to `midi`, each event with the host's frame count.
@@ -186,6 +190,12 @@ class Host {
             lv2_atom_forge_pop(&forge_, &object);
             themeFile_.reset();
         }
+        if (patchGet_) {
+            lv2_atom_forge_frame_time(&forge_, 0);
+            lv2_atom_forge_object(&forge_, &object, 0, U(LV2_PATCH__Get));
+            lv2_atom_forge_pop(&forge_, &object);
+            patchGet_ = false;
+        }
         if (everyBlock_) {
             Transport t = *everyBlock_;
             const double beats = t.bar * t.beatsPerBar + t.barBeat +
@@ -216,6 +226,17 @@ class Host {
     void ReadOutput(std::vector<MidiEvent>& midi) {
         const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(out_.data());
         LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+            if (event->body.type == U(LV2_ATOM__Object)) {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get(object, U(LV2_PATCH__property), &property, U(LV2_PATCH__value), &value, 0);
+                if (object->body.otype == U(LV2_PATCH__Set) && property != nullptr && value != nullptr &&
+                    value->type == U(LV2_ATOM__Path) &&
+                    reinterpret_cast<const LV2_Atom_URID*>(property)->body == U("urn:sorvanta:lv2#themeFile"))
+                    announcedPaths.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+                continue;
+            }
             if (event->body.type != U(LV2_MIDI__MidiEvent)) continue;
             const auto* bytes = static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
             MidiEvent m{frame_ + event->time.frames, bytes[0], event->body.size > 1 ? bytes[1] : std::uint8_t{0},
@@ -245,6 +266,7 @@ class Host {
     std::optional<Transport> everyBlock_;
     std::int64_t everyBlockFrom_ = 0;
     std::optional<std::string> themeFile_;
+    bool patchGet_ = false;
     std::vector<std::string> jobs_;
     std::vector<std::string> responses_;
     std::int64_t frame_ = 0;

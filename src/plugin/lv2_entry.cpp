@@ -38,10 +38,10 @@ constexpr char kPluginUri[] = "urn:sorvanta:lv2";
 constexpr char kThemeFileUri[] = "urn:sorvanta:lv2#themeFile";  // the file parameter
 constexpr char kThemeTextUri[] = "urn:sorvanta:lv2#themeText";  // the theme in the state
 constexpr std::uint32_t kMaxPathBytes = 4096;
-// The worker's answer carries the file's path along with the theme when it fits in this (hosts'
-// worker rings hold a few KiB); a longer path is not shown to the host, the theme plays all the
-// same.
-constexpr std::uint32_t kMaxAnsweredPathBytes = 2048;
+// The worker's answer carries the file's path along with the theme when it fits in this (a
+// host's worker ring may hold only 4 KiB: two answers fit); a longer path is not shown to the
+// host, and the theme plays all the same.
+constexpr std::uint32_t kMaxAnsweredPathBytes = 1024;
 constexpr int kMaxTranspose = 11;
 
 enum PortIndex : std::uint32_t { kControlIn, kMidiOut, kArpeggioPort, kTransposePort, kMetronomePort };

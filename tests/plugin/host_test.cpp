@@ -478,6 +478,23 @@ TEST_F(PluginHost, TheFileParameterNamesTheThemeThatPlays) {
     EXPECT_TRUE(midi.empty()) << "the host is stopped";
 }
 
+// A host buffer too small for a block's messages: those that fit go out whole, in order, and
+// the sequence stays one the host can read (the rest is lost, never half written).
+TEST_F(PluginHost, AFullOutputKeepsWholeEventsOnly) {
+    const auto lines = ExportEvents(kPopLoop, false, 1);
+    // The sequence's header and body (16 bytes: the plug-in writes them into the room it is
+    // given), three events of 24 bytes, and 8 bytes short of a fourth.
+    host->SetOutputCapacity(16 + 3 * 24 + 16);
+    const Grid grid{120, 4, 2, host->frame()};
+    host->SendPosition(Transport{1, 120, 4, 0, 0});
+    host->SendPatchGet();  // no path to name, so nothing but MIDI
+    std::vector<MidiEvent> midi;
+    host->Run(1024, midi);  // Play and tick 0: 2 program changes and 7 note-ons
+    const auto want = Expected(lines, grid, 0, 1, true, grid.start);
+    ASSERT_GT(want.size(), 3u);
+    ExpectSameStream(midi, std::vector<MidiEvent>(want.begin(), want.begin() + 3));
+}
+
 // run() allocates nothing: not at Play, a tick, a click, a relocation, an edit, Stop, nor when it
 // takes a theme the worker read.
 TEST_F(PluginHost, RunAllocatesNothing) {

@@ -109,6 +109,8 @@ class Host {
     void SetArpeggio(bool on) { controls_[0] = on ? 1.0f : 0.0f; }
     void SetTranspose(int semitones) { controls_[1] = static_cast<float>(semitones); }
     void SetMetronome(bool on) { controls_[2] = on ? 1.0f : 0.0f; }
+    // The room the host gives the output sequence's events (64 KiB less its header unless set).
+    void SetOutputCapacity(std::uint32_t bytes) { outCapacity_ = bytes; }
 
     // The host's transport at frame `at` of the next block.
     void SendPosition(const Transport& t, std::uint32_t at = 0) {
@@ -133,7 +135,7 @@ class Host {
     void Run(std::uint32_t frames, std::vector<MidiEvent>& midi, long* allocations = nullptr) {
         WriteInput();
         out_[0] = {};
-        reinterpret_cast<LV2_Atom*>(out_.data())->size = static_cast<std::uint32_t>(out_.size() * 8 - 8);
+        reinterpret_cast<LV2_Atom*>(out_.data())->size = outCapacity_;
         if (allocations != nullptr) AllocationWatch::Begin();
         lilv_instance_run(instance_, frames);
         if (allocations != nullptr) *allocations += AllocationWatch::End();
@@ -258,6 +260,7 @@ class Host {
     const LV2_Worker_Interface* worker_ = nullptr;
     std::vector<std::uint64_t> in_ = std::vector<std::uint64_t>(8192);   // 64 KiB, 8-byte aligned
     std::vector<std::uint64_t> out_ = std::vector<std::uint64_t>(8192);
+    std::uint32_t outCapacity_ = static_cast<std::uint32_t>(8192 * 8 - 8);
     float controls_[3] = {0, 0, 0};
     LV2_Atom_Forge forge_ = {};
     LV2_Atom_Forge_Frame frames_[2] = {};

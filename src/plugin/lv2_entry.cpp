@@ -2,7 +2,7 @@
 // (plugin_player.h) does the playing; this file turns the host's calls and atoms into its
 // operations.
 //
-// Threads, as LV2 names them: instantiate, cleanup and restore are the instantiation class
+// Threads, as LV2 names them: instantiate, activate, cleanup and restore are the instantiation class
 // (nothing else runs then); run and work_response the audio thread; work the host's worker
 // thread (the only place a theme file is read); save may run while run() plays, so what it
 // saves has a lock of its own that the audio thread never takes.
@@ -232,6 +232,10 @@ void ConnectPort(LV2_Handle instance, std::uint32_t port, void* data) {
     }
 }
 
+void Activate(LV2_Handle instance) {
+    ResetPlayer(static_cast<Plugin*>(instance)->player);
+}
+
 void Run(LV2_Handle instance, std::uint32_t frames) {
     Plugin& plugin = *static_cast<Plugin*>(instance);
     PluginPlayer& player = plugin.player;
@@ -388,7 +392,7 @@ const void* ExtensionData(const char* uri) {
     return nullptr;
 }
 
-const LV2_Descriptor kDescriptor = {kPluginUri, Instantiate, ConnectPort, nullptr, Run, nullptr,
+const LV2_Descriptor kDescriptor = {kPluginUri, Instantiate, ConnectPort, Activate, Run, nullptr,
                                     Cleanup,    ExtensionData};
 
 }  // namespace

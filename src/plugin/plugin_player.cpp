@@ -141,6 +141,15 @@ void ClosePlayer(PluginPlayer& player) {
     MidiOutClose(player.engine.midi);
 }
 
+void ResetPlayer(PluginPlayer& player) {
+    player.sink.forge = nullptr;
+    if (player.playing) Stop(player);
+    const double sampleRate = player.transport.sampleRate;
+    player.transport = HostTransport{};
+    player.transport.sampleRate = sampleRate;
+    player.transport.anchorFrame = player.blockStart;
+}
+
 void BeginBlock(PluginPlayer& player, LV2_Atom_Forge* forge) {
     player.sink.forge = forge;
     player.cursor = player.blockStart;

@@ -51,6 +51,10 @@ std::string_view DefaultThemeText();
 void OpenPlayer(PluginPlayer& player, double sampleRate);
 // cleanup.
 void ClosePlayer(PluginPlayer& player);
+// activate (the instantiation class: no run() meanwhile). Forgets what played and the host's
+// transport, as a new instance: playback starts again at the host's next rolling position. The
+// output's releases go nowhere (there is no output outside run()); the theme and controls stay.
+void ResetPlayer(PluginPlayer& player);
 
 // Audio thread: the host's output for this block (null: none connected).
 void BeginBlock(PluginPlayer& player, LV2_Atom_Forge* forge);

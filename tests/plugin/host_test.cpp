@@ -317,6 +317,23 @@ TEST_F(PluginHost, ARelocationWhileRollingReleasesAndGoesOnFromTheNewBar) {
     }
 }
 
+// Deactivated and activated again, the plug-in waits for the host's next rolling position and
+// plays from it as after Play.
+TEST_F(PluginHost, AfterReactivationPlaybackStartsAgainAtTheHostsNextPosition) {
+    const auto lines = ExportEvents(kPopLoop, false, 1);
+    host->SendPosition(Transport{1, 120, 4, 0, 0});
+    std::vector<MidiEvent> midi;
+    host->RunFor(100000, {256}, midi);
+    host->Reactivate();
+    std::vector<MidiEvent> after;
+    host->RunFor(100000, {256}, after);
+    EXPECT_TRUE(after.empty()) << "no position since the activation";
+    const Grid grid{120, 4, 2, host->frame() - 3 * 48000};  // the host is at bar 1, beat 2
+    host->SendPosition(Transport{1, 120, 4, 1, 2});
+    host->RunFor(grid.Frame(8) - host->frame(), {256}, after);
+    ExpectSameStream(after, Expected(lines, grid, 3, 8, true, host->frame() - (grid.Frame(8) - grid.Frame(3))));
+}
+
 // A tempo change without a jump moves the ticks still to come onto the new tempo.
 TEST_F(PluginHost, ATempoChangeKeepsTheNextTickAndRespacesThoseToCome) {
     const auto lines = ExportEvents(kPopLoop, false, 1);

@@ -100,6 +100,11 @@ class Host {
     Host& operator=(const Host&) = delete;
 
     bool loaded() const { return instance_ != nullptr; }
+    // As a host takes the plug-in out of its graph and puts it back.
+    void Reactivate() {
+        lilv_instance_deactivate(instance_);
+        lilv_instance_activate(instance_);
+    }
     const LilvPlugin* plugin() const { return plugin_; }
     LilvInstance* instance() const { return instance_; }
     LV2_URID_Map* map() { return &urids_.map; }

@@ -1,6 +1,7 @@
-// sorvanta-export --drums: the list of grooves, a name it does not know, the drums in the listing
-// beside unchanged parts, in a .mid track of their own on the grid, and in the .wav; and, with
-// every addition off, the streams and files exactly as the program wrote them before drums came.
+// sorvanta-export with the additions: the list of grooves, a name it does not know, the drums in
+// the listing beside unchanged parts, in a .mid track of their own on the grid and in the .wav;
+// the count-in, the loop range and the practice ramp; and, with every addition off, the streams
+// and files exactly as the program wrote them before the additions came.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,7 +28,7 @@ std::vector<std::string> OnChannel10(const std::vector<std::string>& lines, bool
     return kept;
 }
 
-TEST(ExportDrums, TheListNamesEveryGrooveWithItsMeterAndAnUnknownNameIsRefused) {
+TEST(ExportAdditions, TheListNamesEveryGrooveWithItsMeterAndAnUnknownNameIsRefused) {
     const auto list = RunExport({"--drums", "list"});
     ASSERT_EQ(list.status, 0) << list.err;
     std::map<std::string, int> perMeter;
@@ -52,7 +53,7 @@ TEST(ExportDrums, TheListNamesEveryGrooveWithItsMeterAndAnUnknownNameIsRefused) 
     EXPECT_EQ(RunExport({"--events", theme, "--drums"}).status, 2);
 }
 
-TEST(ExportDrums, TheDrumsJoinTheStreamOnChannel10AndTheMidiFileAsATrackOnTheGrid) {
+TEST(ExportAdditions, TheDrumsJoinTheStreamOnChannel10AndTheMidiFileAsATrackOnTheGrid) {
     ScratchFolder folder;
     Theme waltz;
     waltz.meter = "5";
@@ -116,7 +117,7 @@ TEST(ExportDrums, TheDrumsJoinTheStreamOnChannel10AndTheMidiFileAsATrackOnTheGri
     EXPECT_NE(drumBytes, plainBytes);
 }
 
-TEST(ExportDrums, ACountInShiftsThePartsByItsMeasuresAndPutsItsSticksBeforeThem) {
+TEST(ExportAdditions, ACountInShiftsThePartsByItsMeasuresAndPutsItsSticksBeforeThem) {
     ScratchFolder folder;
     Theme waltz;
     waltz.meter = "5";
@@ -144,7 +145,7 @@ TEST(ExportDrums, ACountInShiftsThePartsByItsMeasuresAndPutsItsSticksBeforeThem)
     EXPECT_EQ(RunExport({"--count-in", "1", "--chords", theme}).status, 2);
 }
 
-TEST(ExportDrums, ARangeOfSlotsLoopsAloneAsThoseSlotsWrittenOverAndOver) {
+TEST(ExportAdditions, ARangeOfSlotsLoopsAloneAsThoseSlotsWrittenOverAndOver) {
     ScratchFolder folder;
     Theme theme;
     theme.slots = {"O1/0", "O6/0", "O2/0", "O5/0", "O4/0", "0",    "O57/1", "O1/2",
@@ -166,7 +167,7 @@ TEST(ExportDrums, ARangeOfSlotsLoopsAloneAsThoseSlotsWrittenOverAndOver) {
     }
 }
 
-TEST(ExportDrums, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsLength) {
+TEST(ExportAdditions, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsLength) {
     ScratchFolder folder;
     Theme waltz;
     waltz.meter = "5";  // 3 / 4 at 120: a half measure of 750 ms, 720 file ticks
@@ -219,7 +220,7 @@ TEST(ExportDrums, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsLengt
 
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
 // them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
-TEST(ExportDrums, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {
+TEST(ExportAdditions, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {
     const struct {
         std::vector<std::string> options;
         std::string theme;

@@ -6,7 +6,8 @@
 // key (made ready by the window thread with every resolve, so the tick only copies it); the slot
 // that sounded last keeps its old notes until the ticks move past it, so each note is released
 // as it was struck. The theme is never changed: what the ramp plays is its own, published for the
-// window's tempo and key cells, and Stop forgets it.
+// window's tempo and key cells, and Stop forgets it. A tempo or meter edit while it plays arms the
+// timer at the theme's tempo again; the next pass's end applies the steps taken so far.
 #pragma once
 
 #include <cstdint>

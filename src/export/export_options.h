@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, WavFile, Version, Help };
+enum class ExportAction { Events, Chords, MidiFile, WavFile, DrumsList, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -20,14 +20,23 @@ struct ExportOptions {
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
     int rate = 44100;    // a .wav's sample rate: 44100 or 48000 (the sound server's usual rates)
+    std::string drums;   // the groove to play (--drums NAME); empty: none
+    int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
+    int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
+    int rangeLast = 15;
+    int rampEvery = 0;    // the practice ramp (--ramp N:M[:LIMIT]): every N passes (0: off),
+    int rampStep = 0;     // M BPM more,
+    int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest),
+    int rampKeyMove = 0;  // and the key moved: 0 not, 1 a fifth, 2 a semitone
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,
-// naming the problem) for an unknown option, --events with --chords, a bad --loops value, a
-// --rate other than 44100 or 48000 or without a .wav output, a missing or extra file name, or an
-// output name that is neither .mid nor .wav.
+// naming the problem) for an unknown option, --events with --chords, a bad --loops value, an
+// option without its value, a --rate other than 44100 or 48000 or without a .wav output, a
+// missing or extra file name, or an output name that is neither .mid nor .wav. `--drums list`
+// alone lists the grooves.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

@@ -141,16 +141,20 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
         error = "the theme has no step period";
         return false;
     }
-    const long long ticks = TicksPerPass(run) * passes;
+    const long long ticks = TicksToPlay(run, passes);
+    // Where the tick after the last would come (with the practice ramp, the passes' own tempi).
+    std::int64_t endNs = 0;
+    TempoStretches(run, passes, endNs);
+    const std::int64_t endMs = endNs / kNsPerMs;
     // The 32-bit sizes of the header hold about 6 hours; the test is made in milliseconds first,
     // where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxFrames =
         (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
-    if ((ticks + 1) * period + kReleaseTailMs > kMaxFrames / rate * 1000) {
+    if (endMs + kReleaseTailMs > kMaxFrames / rate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
     }
-    const std::int64_t frames = WavFrameCount(ticks, period, rate);
+    const std::int64_t frames = FrameAtMs(endMs, rate) + FrameAtMs(kReleaseTailMs, rate);
 
     AtomicFile file;
     if (!OpenExportOutput(path, file, error)) return false;
@@ -160,7 +164,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     Renderer renderer(synth, file, rate);
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-            const std::int64_t due = (tick + 1) * period * kNsPerMs;
+            const std::int64_t due = tick < 0 ? 0 : run.tickDueNs;
             if (!renderer.RunUntil(due, frames, error)) return false;
             renderer.Send(messages, due, tick >= 0);
             return true;
@@ -168,7 +172,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     if (!played) return false;
     // One period after the last tick, where the next would come, every sounding note is released.
     StopVirtualPlayback(run);
-    const std::int64_t stopDue = (ticks + 1) * period * kNsPerMs;
+    const std::int64_t stopDue = endNs;
     if (!renderer.RunUntil(stopDue, frames, error)) return false;
     renderer.Send(run.group, stopDue, false);
     if (!renderer.Finish(frames, error)) return false;

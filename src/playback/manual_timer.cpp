@@ -77,5 +77,36 @@ void ManualTimer::Fire() {
     const std::int64_t due = NextTickNs();
     AdvanceTo(due);
     ++fired_;
+    inTick_ = true;
     tick_(context_, due);
+    inTick_ = false;
+    if (changedPeriodMs_ > 0 && id_ != kNoTimer) {
+        // The next tick one new period after this one's due time.
+        armedAtNs_ = due;
+        fired_ = 0;
+        periodMs_ = changedPeriodMs_;
+    }
+    changedPeriodMs_ = 0;
+}
+
+// The test's thread, inside a tick.
+void ManualTimer::ChangePeriodFromTick(int periodMs) {
+    if (inTick_ && periodMs >= 1) changedPeriodMs_ = periodMs;
+}
+
+std::int64_t ManualTimer::NextOneShotNs() const {
+    std::int64_t next = -1;
+    for (const OneShot& shot : oneShots_) {
+        if (shot.fire == nullptr || shot.dueNs < 0) continue;
+        if (next < 0 || shot.dueNs < next) next = shot.dueNs;
+    }
+    return next;
+}
+
+// The driver's thread, standing in for the timer thread.
+void ManualTimer::FireTickAt(std::int64_t dueNs) {
+    if (id_ == kNoTimer || tick_ == nullptr) return;
+    if (dueNs > nowNs_) nowNs_ = dueNs;
+    ++fired_;
+    tick_(context_, dueNs);
 }

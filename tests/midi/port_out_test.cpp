@@ -216,6 +216,15 @@ TEST(PortOnJack, TheLastReleasesArriveBeforeThePortCloses) {
     }
 }
 
+// Opens `out` over the JACK port alone; false when there is no port.
+bool OpenOnJack(MidiOut& out) {
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(MakePortBackendOn(PortApi::kJack));
+    if (backends.front() == nullptr) return false;
+    MidiOutOpen(out, std::move(backends));
+    return true;
+}
+
 // Knocks on channel 16 until `listener` hears one (or 5 s passed); true when it did.
 bool KnockUntilHeard(MidiOut& out, MidiListener& listener) {
     const int before = listener.count();
@@ -236,12 +245,7 @@ TEST(PortOnJack, AfterTheServerRestartsThePortComesBackWithItsConnections) {
     JackServer server;
     ASSERT_EQ(server.Start("port"), "") << "the JACK test needs jackd (package jackd2)";
     MidiOut out;
-    {
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(MakePortBackendOn(PortApi::kJack));
-        ASSERT_NE(backends.front(), nullptr);
-        MidiOutOpen(out, std::move(backends));
-    }
+    ASSERT_TRUE(OpenOnJack(out)) << "no JACK port although the server runs";
     testing::internal::CaptureStderr();
     {
         MidiListener listener;
@@ -273,12 +277,7 @@ TEST(PortOnJack, ClosingWithTheServerGoneIsQuick) {
     JackServer server;
     ASSERT_EQ(server.Start("port"), "") << "the JACK test needs jackd (package jackd2)";
     MidiOut out;
-    {
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(MakePortBackendOn(PortApi::kJack));
-        ASSERT_NE(backends.front(), nullptr);
-        MidiOutOpen(out, std::move(backends));
-    }
+    ASSERT_TRUE(OpenOnJack(out)) << "no JACK port although the server runs";
     for (int note = 30; note < 90; ++note) SendNoteOn(out, 1, note, 100);
     server.End();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -32,25 +32,21 @@ class JackInput {
     // thread; without one (or with no thread) there is no input.
     void SetSink(const PlayAlongSink* sink);
     // The opening thread (or the one that opens the client again after its server went away),
-    // before the client is activated. Registers the port on `client` when there is an input;
-    // without the port there is none on this client.
-    void Attach(jack_client_t* client);
-    // The same thread, before the client closes.
-    void Detach();
-    // That thread. The port on the current client, or null.
-    jack_port_t* Port() const { return port_; }
+    // before the client is activated. Registers the port on `client` when there is an input, and
+    // returns it; null: no input on this client.
+    jack_port_t* Attach(jack_client_t* client);
     // Window thread (or the opening thread). Stops the input thread; the port stays registered
     // until the client closes, and what arrives after is dropped. Safe to call again.
     void Close();
 
-    // JACK's process thread, every cycle. Never waits, never allocates.
-    friend void JackInputProcess(JackInput& input, jack_nframes_t frames);
-void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b, int connect);
-void JackInputServerGone(JackInput& input);
-    // JACK's notification thread: a connection of a port of the client came or went, or the
-    // server went away.
-    friend void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b,
-                                       int connect);
+    // JACK's process thread of `client`, every cycle; `port` is what Attach gave for it. Never
+    // waits, never allocates.
+    friend void JackInputProcess(JackInput& input, jack_client_t* client, jack_port_t* port,
+                                 jack_nframes_t frames);
+    // JACK's notification thread of `client`: a connection of a port of the client came or
+    // went, or the server went away.
+    friend void JackInputPortConnected(JackInput& input, jack_client_t* client, jack_port_t* port,
+                                       jack_port_id_t a, jack_port_id_t b, int connect);
     friend void JackInputServerGone(JackInput& input);
 
   private:
@@ -66,8 +62,6 @@ void JackInputServerGone(JackInput& input);
     void CountDropped(std::uint32_t dropped);
     void RequestRelease();
 
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
     PlayAlongSink sink_;
     MidiInParser parser_;  // the input thread's
     sem_t wake_;
@@ -82,6 +76,8 @@ void JackInputServerGone(JackInput& input);
     std::uint32_t droppedSeen_ = 0;          // the input thread's
 };
 
-void JackInputProcess(JackInput& input, jack_nframes_t frames);
-void JackInputPortConnected(JackInput& input, jack_port_id_t a, jack_port_id_t b, int connect);
+void JackInputProcess(JackInput& input, jack_client_t* client, jack_port_t* port,
+                      jack_nframes_t frames);
+void JackInputPortConnected(JackInput& input, jack_client_t* client, jack_port_t* port,
+                            jack_port_id_t a, jack_port_id_t b, int connect);
 void JackInputServerGone(JackInput& input);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -45,6 +46,19 @@ using Connection = std::pair<std::string, std::string>;
 struct Message {
     std::uint8_t bytes[3];
     std::uint8_t size;
+};
+
+class JackPortBackend;
+
+// One client of ours on one run of a server, and what that client's own threads (its process
+// and notification threads) read of it. A link whose server went away is left to those threads,
+// which may still be finishing, and never freed (see ForgetDeadClient).
+struct JackLink {
+    JackPortBackend* backend = nullptr;
+    jack_client_t* client = nullptr;
+    std::atomic<jack_port_t*> port{nullptr};
+    std::atomic<jack_port_t*> inputPort{nullptr};
+    std::atomic<bool> current{true};  // false once let go: its threads then do nothing
 };
 
 class JackPortBackend final : public MidiBackend {
@@ -96,7 +110,7 @@ class JackPortBackend final : public MidiBackend {
                            stderr);
             jack_deactivate(client_);
         }
-        jack_client_close(client_);
+        Disconnect();
     }
 
     // Any thread (under the service lock, so one producer). Never waits: into the ring.
@@ -116,17 +130,25 @@ class JackPortBackend final : public MidiBackend {
     // The opening thread, then the watch thread. Opens the client with its ports and activates
     // it; false (with nothing left open) when no server answers or the port cannot be made.
     bool Connect() {
+        link_ = new (std::nothrow) JackLink;
+        if (link_ == nullptr) return false;
+        link_->backend = this;
         jack_status_t status{};
         client_ = jack_client_open(kPortName, JackNoStartServer, &status);
-        if (client_ == nullptr) return false;
-        port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (port_ == nullptr || jack_set_process_callback(client_, Process, this) != 0) {
+        if (client_ == nullptr) {
             Disconnect();
             return false;
         }
-        input_.Attach(client_);
-        jack_set_port_connect_callback(client_, PortConnected, this);
-        jack_on_info_shutdown(client_, ServerGone, this);
+        link_->client = client_;
+        port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        link_->port.store(port_, std::memory_order_release);
+        if (port_ == nullptr || jack_set_process_callback(client_, Process, link_) != 0) {
+            Disconnect();
+            return false;
+        }
+        link_->inputPort.store(input_.Attach(client_), std::memory_order_release);
+        jack_set_port_connect_callback(client_, PortConnected, link_);
+        jack_on_info_shutdown(client_, ServerGone, link_);
         // What was sent while there was no client is not played late.
         read_.store(written_.load(std::memory_order_acquire), std::memory_order_release);
         gone_.store(false, std::memory_order_release);
@@ -139,7 +161,8 @@ class JackPortBackend final : public MidiBackend {
     // The opening or the watch thread. Leaves a server that runs.
     void Disconnect() {
         if (client_ != nullptr) jack_client_close(client_);  // its threads have ended after this
-        input_.Detach();
+        delete link_;
+        link_ = nullptr;
         client_ = nullptr;
         port_ = nullptr;
         active_ = false;
@@ -150,30 +173,34 @@ class JackPortBackend final : public MidiBackend {
     // client in the process (FluidSynth's, a probe's, ours), so closing it after that would
     // free it twice, and a crash of the program follows.
     void ForgetDeadClient() {
-        input_.Detach();
+        if (link_ != nullptr) link_->current.store(false, std::memory_order_release);
+        link_ = nullptr;  // left to the client's threads
         client_ = nullptr;
         port_ = nullptr;
         active_ = false;
     }
 
     // JACK's notification thread. Our ports' connections are read again on the watch thread.
-    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
-        auto& backend = *static_cast<JackPortBackend*>(self);
-        backend.connectionsChanged_.store(true, std::memory_order_release);
-        JackInputPortConnected(backend.input_, a, b, connect);
+    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return;
+        link.backend->connectionsChanged_.store(true, std::memory_order_release);
+        JackInputPortConnected(link.backend->input_, link.client,
+                               link.inputPort.load(std::memory_order_acquire), a, b, connect);
     }
 
     // JACK's notification thread: the server went away or threw the client out.
-    static void ServerGone(jack_status_t, const char*, void* self) {
-        auto& backend = *static_cast<JackPortBackend*>(self);
-        backend.gone_.store(true, std::memory_order_release);
-        JackInputServerGone(backend.input_);
+    static void ServerGone(jack_status_t, const char*, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return;
+        link.backend->gone_.store(true, std::memory_order_release);
+        JackInputServerGone(link.backend->input_);
     }
 
     // The watch thread. Our ports' connections as the server has them now.
     std::vector<Connection> ReadConnections() {
         std::vector<Connection> connections;
-        for (jack_port_t* port : {port_, input_.Port()}) {
+        for (jack_port_t* port : {port_, link_->inputPort.load(std::memory_order_relaxed)}) {
             if (port == nullptr) continue;
             const char** others = jack_port_get_connections(port);
             if (others == nullptr) continue;
@@ -268,10 +295,13 @@ class JackPortBackend final : public MidiBackend {
 
     // JACK's process thread. Everything waiting goes into this cycle; what the port buffer has no
     // room for stays in the ring for the next one.
-    static int Process(jack_nframes_t frames, void* self) {
-        auto& backend = *static_cast<JackPortBackend*>(self);
-        JackInputProcess(backend.input_, frames);
-        void* buffer = jack_port_get_buffer(backend.port_, frames);
+    static int Process(jack_nframes_t frames, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return 0;
+        auto& backend = *link.backend;
+        JackInputProcess(backend.input_, link.client,
+                         link.inputPort.load(std::memory_order_acquire), frames);
+        void* buffer = jack_port_get_buffer(link.port.load(std::memory_order_acquire), frames);
         jack_midi_clear_buffer(buffer);
         std::uint64_t read = backend.read_.load(std::memory_order_relaxed);
         const std::uint64_t written = backend.written_.load(std::memory_order_acquire);
@@ -303,8 +333,10 @@ class JackPortBackend final : public MidiBackend {
             [&] { return cycles_.load(std::memory_order_acquire) >= carried + kCyclesAfter; });
     }
 
+    // The opening thread's, then the watch thread's, then the window thread's at the end.
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    JackLink* link_ = nullptr;  // what the client's own threads read
     JackInput input_;
     bool active_ = false;
     std::array<Message, kRingSize> ring_{};

@@ -61,6 +61,12 @@ struct JackLink {
     std::atomic<bool> current{true};  // false once let go: its threads then do nothing
 };
 
+// Links let go (see ForgetDeadClient): nothing may free them, so they are kept where the process
+// can still reach them (a leak checker then counts them as held, which they are).
+// Never destroyed: the list stays reachable to the end.
+std::mutex g_forgottenMutex;
+auto* const g_forgotten = new std::vector<JackLink*>;
+
 class JackPortBackend final : public MidiBackend {
   public:
     // Any thread but the tick's. False when no server answers or the port cannot be made. An
@@ -173,7 +179,15 @@ class JackPortBackend final : public MidiBackend {
     // client in the process (FluidSynth's, a probe's, ours), so closing it after that would
     // free it twice, and a crash of the program follows.
     void ForgetDeadClient() {
-        if (link_ != nullptr) link_->current.store(false, std::memory_order_release);
+        if (link_ != nullptr) {
+            link_->current.store(false, std::memory_order_release);
+            std::lock_guard lock(g_forgottenMutex);
+            try {
+                g_forgotten->push_back(link_);
+            } catch (const std::bad_alloc&) {
+                // Out of memory: it stays unreachable, which costs nothing but a leak checker's word.
+            }
+        }
         link_ = nullptr;  // left to the client's threads
         client_ = nullptr;
         port_ = nullptr;

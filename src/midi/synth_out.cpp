@@ -17,6 +17,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "audio/audio_path.h"
 #include "audio/monotonic_clock.h"
@@ -76,6 +78,13 @@ struct DriverTicket {
     SynthCore* core = nullptr;
     std::atomic<bool> current{true};
 };
+
+// JACK drivers let go when their server went away (see CloseAudioOutput), with their tickets:
+// nothing may free them, so they are kept where the process can still reach them (a leak
+// checker then counts them as held, which they are).
+// Never destroyed: the list stays reachable to the end.
+std::mutex g_abandonedMutex;
+auto* const g_abandoned = new std::vector<std::pair<fluid_audio_driver_t*, DriverTicket*>>;
 
 // What the loader thread, the audio thread and the senders share. Owned jointly by the back end
 // and the loader thread, so a loader left behind in a stuck server still has it.
@@ -183,6 +192,12 @@ void CloseAudioOutput(SynthCore& core, bool serverGone = false) {
     if (core.pulse) ClosePulseOutput(core.pulse);
     if (core.driver && core.output == Output::Jack && serverGone) {
         core.ticket->current.store(false, std::memory_order_relaxed);
+        std::lock_guard lock(g_abandonedMutex);
+        try {
+            g_abandoned->emplace_back(core.driver, core.ticket);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: they stay unreachable, which costs nothing but a leak checker's word.
+        }
     } else if (core.driver) {
         delete_fluid_audio_driver(core.driver);
         delete core.ticket;

@@ -263,11 +263,12 @@ TEST(PortOnJack, AfterTheServerRestartsThePortComesBackWithItsConnections) {
 
     MidiListener listener;
     ASSERT_EQ(listener.Open(nullptr), "");
-    EXPECT_TRUE(KnockUntilHeard(out, listener)) << "the port did not come back connected";
+    const bool heard = KnockUntilHeard(out, listener);
     const std::vector<Bytes> got = listener.WaitFor(0, 0);
     for (const Bytes& m : got) EXPECT_EQ(m[0], 0xCF) << "a message sent meanwhile came late";
     MidiOutClose(out);
     const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(heard) << "the port did not come back connected; it said: " << said;
     EXPECT_NE(said.find("the JACK server went away"), std::string::npos) << said;
 }
 

@@ -33,6 +33,7 @@ struct PulseOutput {
     // period is often taken a second before the next (the sink starting up), and a clock that
     // locked on it would be off by that second until it noticed.
     bool flowing = false;
+    bool realtimeAsked = false;
     int silentPeriods = 0;
     std::int64_t lastAskedNs = 0;
     bool timedOut = false;  // the opening's deadline passed (under the loop's lock)
@@ -50,10 +51,6 @@ constexpr int kMaxSilentPeriods = 100;
 // audio threads.
 constexpr int kAudioPriority = 45;
 
-// The loop's thread, before the server is asked for anything.
-void MakeLoopRealtime(pa_threaded_mainloop*, void*) {
-    MakeThisThreadRealtime(kAudioPriority);  // refused: the thread runs on at normal priority
-}
 
 // The audio thread (the loop's). True once the server asks for periods at their pace: two asked
 // for within two periods of each other.
@@ -72,6 +69,12 @@ bool Flowing(PulseOutput& output, std::int64_t nowNs) {
 void Fill(PulseOutput& output) {
     if (output.stopping || output.lost.load(std::memory_order_relaxed)) return;
     if (pa_stream_get_state(output.stream) != PA_STREAM_READY) return;  // its state says more
+    if (!output.realtimeAsked) {
+        // Once, before the first period: the stream's periods need the CPU on time, under load
+        // too. Refused, the thread runs on at normal priority.
+        output.realtimeAsked = true;
+        MakeThisThreadRealtime(kAudioPriority);
+    }
     for (;;) {
         const std::size_t room = pa_stream_writable_size(output.stream);
         if (room == static_cast<std::size_t>(-1)) {
@@ -272,7 +275,6 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
                              void* context, int timeoutMs) {
     std::unique_ptr<PulseOutput> output = NewOutput();
     if (!output) return nullptr;
-    pa_threaded_mainloop_once_unlocked(output->loop, MakeLoopRealtime, nullptr);
     output->render = render;
     output->renderContext = context;
     output->periodFrames = periodFrames;

@@ -132,7 +132,7 @@ int Align(const std::string& theme, const std::string& recordingPath) {
     std::vector<double> ticks;
     std::vector<double> lags;
     for (long long tick = 0;; ++tick) {
-        const long at = static_cast<long>((tick + 1) * period * kRate / 1000) - lead;
+        const long at = static_cast<long>(tick * period * kRate / 1000) - lead;
         if (at < 0) continue;
         if (at + window >= static_cast<long>(exported.size())) break;
         if (at + offset + window + maxLag >= static_cast<long>(live.size())) break;

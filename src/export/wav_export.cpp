@@ -55,12 +55,15 @@ class Renderer {
         return true;
     }
 
-    // Sends `messages`, due at `ns`; with `ownTimes`, a click (channel 10) at its own due time
-    // (those of a tick come in time order, so the queue is never held up).
-    void Send(std::span<const StreamMessage> messages, std::int64_t ns, bool ownTimes) {
+    // Sends `messages`, due at `ns` of the file; with `ownTimes`, a click (channel 10) at its own
+    // due time, moved as the ticks are (those of a tick come in time order, so the queue is never
+    // held up).
+    void Send(std::span<const StreamMessage> messages, std::int64_t ns, bool ownTimes,
+              int periodMs) {
         for (const StreamMessage& m : messages) {
             const bool click = (m.status & 0x0F) == kClickChannel - 1;
-            const std::int64_t due = ownTimes && click ? std::max(m.dueNs, ns) : ns;
+            const std::int64_t own = m.dueNs - static_cast<std::int64_t>(periodMs) * kNsPerMs;
+            const std::int64_t due = ownTimes && click ? std::max(own, ns) : ns;
             QueuePush(path_->queue,
                       TimedMessage{due, MessageKind::Short, m.status, m.data1, m.data2});
         }
@@ -113,6 +116,12 @@ class Renderer {
     std::int64_t written_ = 0;   // frames in the file
 };
 
+// The file's time of tick `tick`: the first tick at 0, as in the .mid, though live it comes one
+// period after Play.
+std::int64_t FileNs(long long tick, int periodMs) {
+    return tick * periodMs * kNsPerMs;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
@@ -145,7 +154,7 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     // where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxFrames =
         (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
-    if ((ticks + 1) * period + kReleaseTailMs > kMaxFrames / kWavSampleRate * 1000) {
+    if (ticks * period + kReleaseTailMs > kMaxFrames / kWavSampleRate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
     }
@@ -159,17 +168,17 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     Renderer renderer(synth, file);
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-            const std::int64_t due = (tick + 1) * period * kNsPerMs;
+            const std::int64_t due = FileNs(std::max(tick, 0LL), period);
             if (!renderer.RunUntil(due, frames, error)) return false;
-            renderer.Send(messages, due, tick >= 0);
+            renderer.Send(messages, due, tick >= 0, period);
             return true;
         });
     if (!played) return false;
     // One period after the last tick, where the next would come, every sounding note is released.
     StopVirtualPlayback(run);
-    const std::int64_t stopDue = (ticks + 1) * period * kNsPerMs;
+    const std::int64_t stopDue = FileNs(ticks, period);
     if (!renderer.RunUntil(stopDue, frames, error)) return false;
-    renderer.Send(run.group, stopDue, false);
+    renderer.Send(run.group, stopDue, false, period);
     if (!renderer.Finish(frames, error)) return false;
     return CommitExportOutput(file, error);
 }

@@ -1,7 +1,9 @@
 // The exported stream rendered offline by the built-in synthesizer into a WAV file (44.1 kHz,
-// stereo, 16-bit PCM). Every message sounds at its real time: the start's program changes at 0,
-// tick k at (k + 1) x period, as the timer would have fired it; one period after the last tick
-// every sounding note is released, and a tail lets them die away. The rendering goes through
+// stereo, 16-bit PCM). Every message sounds at its time on the .mid's grid: the start's program
+// changes and tick 0 at 0, tick k at k x period (live, the timer fires tick k one period later,
+// at (k + 1) x period after Play; the file starts where the first chord does, as the .mid
+// does); one period after the last tick every sounding note is released, and a tail lets them
+// die away. The rendering goes through
 // the live synthesizer's audio path (the 64-frame block of each message, the limiter), so the
 // file and the live sound hold the same notes on the same frames.
 #pragma once
@@ -24,7 +26,7 @@ inline std::int64_t FrameAtMs(std::int64_t ms) {
 // Frames of a rendering of `ticks` ticks: up to the release one period after the
 // last tick, then the tail.
 inline std::int64_t WavFrameCount(long long ticks, int periodMs) {
-    return FrameAtMs((ticks + 1) * periodMs) + FrameAtMs(kReleaseTailMs);
+    return FrameAtMs(ticks * periodMs) + FrameAtMs(kReleaseTailMs);
 }
 
 // The 44-byte header of a PCM file of `frames` frames.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "export/audio_file.h"
+
 namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -108,7 +110,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     if (click && chords) {
-        error = "--click goes with --events or a .mid or .wav output, not --chords";
+        error = "--click goes with --events or a .mid or audio output, not --chords";
         return false;
     }
     options.click = click;
@@ -125,7 +127,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (files.size() != 2) {
         error = files.size() < 2
-                    ? "expected a theme file and an output file (.mid or .wav), or --events"
+                    ? "expected a theme file and an output file (.mid or audio), or --events"
                     : "too many file names";
         return false;
     }
@@ -133,10 +135,11 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
-    } else if (EndsWithNoCase(files[1], ".wav")) {
-        options.action = ExportAction::WavFile;
+    } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
+        options.action = ExportAction::AudioFile;
     } else {
-        error = "output '" + std::string(files[1]) + "' must end in .mid or .wav";
+        error = "output '" + std::string(files[1]) +
+                "' must end in .mid, .wav, .flac, .ogg, .opus or .mp3";
         return false;
     }
     return true;
@@ -147,6 +150,7 @@ std::string ExportUsage() {
            "THEME.txt\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
+           "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, WavFile, Version, Help };
+enum class ExportAction { Events, Chords, MidiFile, AudioFile, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -25,7 +25,7 @@ struct ExportOptions {
 
 // Reads the arguments after the program name. False with `error` set (one line,
 // naming the problem) for an unknown option, --events with --chords, a bad --loops value, a missing
-// or extra file name, or an output name that is neither .mid nor .wav.
+// or extra file name, or an output name that is neither .mid nor one of the audio formats.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "document/theme_document.h"
+#include "export/audio_export.h"
+#include "export/audio_file.h"
 #include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/export_output.h"
 #include "export/midi_export.h"
 #include "export/virtual_playback.h"
-#include "export/wav_export.h"
 #include "midi/synth_out.h"
 #include "playback/metronome.h"
 #include "themefile/theme_file.h"
@@ -86,12 +87,16 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
     return 0;
 }
 
-int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+    AudioFormat format = AudioFormat::Wav;
+    AudioFormatFor(options.outputPath, format);
     std::string error;
-    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
+    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error, AudioFormatRate(format));
     if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error))
+    if (!WriteAudioFile(run, options.loops, *synth, format, ThemeTitle(options.themePath),
+                        options.outputPath, error)) {
         return Fail(err, error);
+    }
     return 0;
 }
 
@@ -137,5 +142,5 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
                              "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
     }
     return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
-                                                    : ExportWavFile(run, options, err);
+                                                    : ExportAudioFile(run, options, err);
 }

@@ -11,3 +11,7 @@ endif()
 if(TARGET export_output_file_test)
   target_link_libraries(export_output_file_test PRIVATE sorvanta_export_lib)
 endif()
+# The audio formats test decodes the outputs with libsndfile.
+if(TARGET export_audio_formats_test)
+  target_link_libraries(export_audio_formats_test PRIVATE PkgConfig::SNDFILE)
+endif()

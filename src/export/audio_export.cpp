@@ -1,24 +1,16 @@
-#include "export/wav_export.h"
+#include "export/audio_export.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "audio/audio_path.h"
 #include "audio/monotonic_clock.h"
-#include "export/export_output.h"
+#include "export/audio_file.h"
 #include "midi/channels.h"
 #include "midi/synth_out_settings.h"
 
 namespace {
-
-constexpr int kBytesPerFrame = kWavChannels * 2;
-
-void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // The rendering thread, as below.
 void ApplyOffline(void* synth, const TimedMessage& message) {
@@ -26,10 +18,6 @@ void ApplyOffline(void* synth, const TimedMessage& message) {
 }
 void RenderOffline(void* synth, int frames, float* left, float* right) {
     static_cast<OfflineSynth*>(synth)->RenderFloat(frames, left, right);
-}
-
-std::int16_t ToSample(float value) {
-    return static_cast<std::int16_t>(std::clamp(std::lrint(value * 32767.0f), -32768L, 32767L));
 }
 
 // Renders through the live synthesizer's own audio path, in its periods, in virtual time: the
@@ -40,11 +28,10 @@ std::int16_t ToSample(float value) {
 // Like the rest of the export, on its one thread.
 class Renderer {
   public:
-    Renderer(OfflineSynth& synth, AtomicFile& file)
-        : file_(file), path_(std::make_unique<AudioPath>()) {
-        AudioPathInit(*path_, SynthSink{ApplyOffline, RenderOffline, &synth}, kWavSampleRate,
+    Renderer(OfflineSynth& synth, AudioFile& file, int rate)
+        : file_(file), path_(std::make_unique<AudioPath>()), rate_(rate) {
+        AudioPathInit(*path_, SynthSink{ApplyOffline, RenderOffline, &synth}, rate,
                       kSynthLatencyNs);
-        bytes_.resize(static_cast<std::size_t>(kSynthPeriodFrames) * kBytesPerFrame);
     }
 
     // Runs every callback that would come before `ns`.
@@ -79,7 +66,7 @@ class Renderer {
 
   private:
     std::int64_t CallbackNs() const {
-        return kSynthLatencyNs + rendered_ * 1'000'000'000 / kWavSampleRate;
+        return kSynthLatencyNs + rendered_ * 1'000'000'000 / rate_;
     }
 
     bool Callback(std::int64_t frames, std::string& error) {
@@ -93,25 +80,21 @@ class Renderer {
         const int n =
             static_cast<int>(std::min<std::int64_t>(kSynthPeriodFrames - skip, frames - written_));
         for (int i = 0; i < n; ++i) {
-            PutLittleEndian(&bytes_[4 * i], static_cast<std::uint16_t>(ToSample(left_[skip + i])),
-                            2);
-            PutLittleEndian(&bytes_[4 * i + 2],
-                            static_cast<std::uint16_t>(ToSample(right_[skip + i])), 2);
+            samples_[2 * i] = left_[skip + i];
+            samples_[2 * i + 1] = right_[skip + i];
         }
         if (n <= 0) return true;
-        if (!WriteAtomicFile(file_, bytes_.data(), static_cast<std::size_t>(n) * kBytesPerFrame,
-                             error)) {
-            return false;
-        }
+        if (!WriteAudioFrames(file_, samples_, n, error)) return false;
         written_ += n;
         return true;
     }
 
-    AtomicFile& file_;
+    AudioFile& file_;
     std::unique_ptr<AudioPath> path_;  // large: the queue's slots
+    int rate_;
     float left_[kSynthPeriodFrames];
     float right_[kSynthPeriodFrames];
-    std::vector<std::uint8_t> bytes_;
+    float samples_[2 * kSynthPeriodFrames];  // interleaved
     std::int64_t rendered_ = 0;  // frames through the path, the look-ahead included
     std::int64_t written_ = 0;   // frames in the file
 };
@@ -124,48 +107,28 @@ std::int64_t FileNs(long long tick, int periodMs) {
 
 }  // namespace
 
-std::array<std::uint8_t, 44> WavHeader(std::uint32_t frames) {
-    const std::uint32_t dataBytes = frames * kBytesPerFrame;
-    std::array<std::uint8_t, 44> h{};
-    std::memcpy(&h[0], "RIFF", 4);
-    PutLittleEndian(&h[4], 36 + dataBytes, 4);
-    std::memcpy(&h[8], "WAVEfmt ", 8);
-    PutLittleEndian(&h[16], 16, 4);  // the size of a plain PCM format chunk
-    PutLittleEndian(&h[20], 1, 2);   // PCM
-    PutLittleEndian(&h[22], kWavChannels, 2);
-    PutLittleEndian(&h[24], kWavSampleRate, 4);
-    PutLittleEndian(&h[28], kWavSampleRate * kBytesPerFrame, 4);
-    PutLittleEndian(&h[32], kBytesPerFrame, 2);
-    PutLittleEndian(&h[34], 16, 2);
-    std::memcpy(&h[36], "data", 4);
-    PutLittleEndian(&h[40], dataBytes, 4);
-    return h;
-}
-
-bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const std::string& path,
-                  std::string& error) {
+bool WriteAudioFile(VirtualPlayback& run, int passes, OfflineSynth& synth, AudioFormat format,
+                    std::string_view title, const std::string& path, std::string& error) {
     const int period = TickPeriodMs(run);
     if (period < 1) {
         error = "the theme has no step period";
         return false;
     }
     const long long ticks = TicksPerPass(run) * passes;
-    // The 32-bit sizes of the header hold about 6 hours; the test is made in milliseconds first,
-    // where it cannot overflow even for the largest --loops.
-    constexpr std::int64_t kMaxFrames =
-        (static_cast<std::int64_t>(UINT32_MAX) - 36) / kBytesPerFrame;
-    if (ticks * period + kReleaseTailMs > kMaxFrames / kWavSampleRate * 1000) {
+    // The 32-bit sizes of a WAV header hold about 6 hours (a little header and tags aside); the
+    // test is made in milliseconds first, where it cannot overflow even for the largest --loops.
+    constexpr std::int64_t kMaxWavFrames = (static_cast<std::int64_t>(UINT32_MAX) - 4096) / 4;
+    const int rate = AudioFormatRate(format);
+    if (format == AudioFormat::Wav &&
+        ticks * period + kReleaseTailMs > kMaxWavFrames / rate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
     }
-    const std::int64_t frames = WavFrameCount(ticks, period);
+    const std::int64_t frames = AudioFrameCount(ticks, period, rate);
 
-    AtomicFile file;
-    if (!OpenExportOutput(path, file, error)) return false;
-    const auto header = WavHeader(static_cast<std::uint32_t>(frames));
-    if (!WriteAtomicFile(file, header.data(), header.size(), error)) return false;
-
-    Renderer renderer(synth, file);
+    AudioFile file;
+    if (!OpenAudioFile(path, format, rate, title, file, error)) return false;
+    Renderer renderer(synth, file, rate);
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
             const std::int64_t due = FileNs(std::max(tick, 0LL), period);
@@ -180,5 +143,5 @@ bool WriteWavFile(VirtualPlayback& run, int passes, OfflineSynth& synth, const s
     if (!renderer.RunUntil(stopDue, frames, error)) return false;
     renderer.Send(run.group, stopDue, false, period);
     if (!renderer.Finish(frames, error)) return false;
-    return CommitExportOutput(file, error);
+    return CommitAudioFile(file, error);
 }

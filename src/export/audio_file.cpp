@@ -1,0 +1,171 @@
+#include "export/audio_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "export/export_output.h"
+
+namespace {
+
+// Frames gathered before each call of the encoder: one call per 64-frame block would cost a
+// system call each for the plain formats.
+constexpr int kPendingFrames = 8192;
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+int SndfileFormat(AudioFormat format) {
+    switch (format) {
+        case AudioFormat::Wav:
+            return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        case AudioFormat::Flac:
+            return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        case AudioFormat::Vorbis:
+            return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case AudioFormat::Opus:
+            return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        case AudioFormat::Mp3:
+            return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    }
+    return 0;
+}
+
+// libsndfile's view of the temporary. Appends go through the atomic writer's own write, so the
+// descriptor's offset stays at the end; rewrites of what is written (a header's lengths) go
+// through its patch. The temporary is open for writing only, so nothing can be read back.
+AudioFile& Of(void* user) {
+    return *static_cast<AudioFile*>(user);
+}
+sf_count_t Length(void* user) {
+    return Of(user).length;
+}
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    AudioFile& a = Of(user);
+    const sf_count_t base = whence == SEEK_CUR ? a.position : whence == SEEK_END ? a.length : 0;
+    if (base + offset < 0 || base + offset > a.length) return -1;
+    a.position = base + offset;
+    return a.position;
+}
+sf_count_t Read(void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t Write(const void* data, sf_count_t count, void* user) {
+    AudioFile& a = Of(user);
+    const auto* bytes = static_cast<const char*>(data);
+    const sf_count_t over = std::min(count, a.length - a.position);
+    std::string reason;
+    if (over > 0 && !PatchAtomicFile(a.file, static_cast<off_t>(a.position), bytes,
+                                     static_cast<std::size_t>(over), reason)) {
+        if (a.writeError.empty()) a.writeError = reason;
+        return 0;
+    }
+    a.position += over;
+    if (count > over && !WriteAtomicFile(a.file, bytes + over,
+                                         static_cast<std::size_t>(count - over), reason)) {
+        if (a.writeError.empty()) a.writeError = reason;
+        return over;
+    }
+    a.position += count - over;
+    a.length = std::max(a.length, a.position);
+    return count;
+}
+sf_count_t Tell(void* user) {
+    return Of(user).position;
+}
+
+// The reason for a failed encoder call: the write that failed, else the encoder's own words
+// (its failed allocation said as the tool says any other).
+std::string EncoderError(const AudioFile& audio, SNDFILE* encoder) {
+    if (!audio.writeError.empty()) return audio.writeError;
+    const std::string words = sf_strerror(encoder);
+    if (words.find("malloc") != std::string::npos) return "out of memory";
+    return "cannot encode '" + audio.file.path + "': " + words;
+}
+
+bool EncodePending(AudioFile& audio, std::string& error) {
+    const auto frames = static_cast<sf_count_t>(audio.pending.size() / 2);
+    if (frames == 0) return true;
+    if (sf_writef_float(audio.encoder, audio.pending.data(), frames) != frames) {
+        error = EncoderError(audio, audio.encoder);
+        return false;
+    }
+    audio.pending.clear();
+    return true;
+}
+
+}  // namespace
+
+bool AudioFormatFor(std::string_view path, AudioFormat& format) {
+    struct Extension {
+        std::string_view text;
+        AudioFormat format;
+    };
+    for (const Extension& e : {Extension{".wav", AudioFormat::Wav},
+                               Extension{".flac", AudioFormat::Flac},
+                               Extension{".ogg", AudioFormat::Vorbis},
+                               Extension{".opus", AudioFormat::Opus},
+                               Extension{".mp3", AudioFormat::Mp3}}) {
+        if (EndsWithNoCase(path, e.text)) {
+            format = e.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+int AudioFormatRate(AudioFormat format) {
+    return format == AudioFormat::Opus ? 48000 : 44100;
+}
+
+AudioFile::~AudioFile() {
+    if (encoder != nullptr) sf_close(encoder);
+}
+
+bool OpenAudioFile(const std::string& path, AudioFormat format, int rate, std::string_view title,
+                   AudioFile& audio, std::string& error) {
+    if (!OpenExportOutput(path, audio.file, error)) return false;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SndfileFormat(format);
+    static SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    audio.encoder = sf_open_virtual(&io, SFM_WRITE, &info, &audio);
+    if (audio.encoder == nullptr) {
+        error = EncoderError(audio, nullptr);
+        return false;
+    }
+    // Before the first frame: the compressed formats put their tags in the stream's header.
+    // Full scale rounds to the largest 16-bit sample instead of wrapping round (the limiter keeps
+    // the sound under -1 dBFS anyway).
+    sf_command(audio.encoder, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const std::string tag(title);
+    sf_set_string(audio.encoder, SF_STR_TITLE, tag.c_str());
+    audio.pending.reserve(2 * kPendingFrames);
+    return true;
+}
+
+bool WriteAudioFrames(AudioFile& audio, const float* interleaved, int frames,
+                      std::string& error) {
+    audio.pending.insert(audio.pending.end(), interleaved, interleaved + 2 * frames);
+    return audio.pending.size() < 2 * kPendingFrames || EncodePending(audio, error);
+}
+
+bool CommitAudioFile(AudioFile& audio, std::string& error) {
+    if (!EncodePending(audio, error)) return false;
+    SNDFILE* encoder = audio.encoder;
+    audio.encoder = nullptr;
+    // Closing writes what the encoder still holds and the header's final lengths.
+    if (sf_close(encoder) != 0 || !audio.writeError.empty()) {
+        error = audio.writeError.empty() ? "cannot finish '" + audio.file.path + "'"
+                                         : audio.writeError;
+        return false;
+    }
+    return CommitExportOutput(audio.file, error);
+}

@@ -1,0 +1,129 @@
+// The audio outputs of sorvanta-export by their extension, decoded by libsndfile as another
+// program would read them: the rate, the length, the title tag, and the same sound on the same
+// frames as the .wav.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "export/export_program.h"
+
+namespace {
+
+using export_test::RunExport;
+using export_test::ScratchFolder;
+using export_test::Theme;
+using export_test::WriteTheme;
+
+struct Decoded {
+    int rate = 0;
+    int channels = 0;
+    std::string title;
+    std::vector<float> mono;  // (left + right) / 2 per frame
+};
+
+Decoded Decode(const std::string& path) {
+    Decoded d;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+        return d;
+    }
+    d.rate = info.samplerate;
+    d.channels = info.channels;
+    if (const char* title = sf_get_string(file, SF_STR_TITLE)) d.title = title;
+    std::vector<float> frames(static_cast<std::size_t>(4096 * info.channels));
+    for (sf_count_t n; (n = sf_readf_float(file, frames.data(), 4096)) > 0;) {
+        for (sf_count_t f = 0; f < n; ++f) {
+            float sum = 0;
+            for (int c = 0; c < info.channels; ++c) sum += frames[f * info.channels + c];
+            d.mono.push_back(sum / static_cast<float>(info.channels));
+        }
+    }
+    sf_close(file);
+    return d;
+}
+
+// The first frame at which the sound reaches `level`.
+std::size_t Onset(const std::vector<float>& s, float level) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) >= level) return i;
+    }
+    return s.size();
+}
+
+// The lag of `b` against `a` around frame `at` (within ±`range`) that matches best, and how well.
+std::pair<int, double> BestLag(const std::vector<float>& a, const std::vector<float>& b,
+                               std::size_t at, int range) {
+    constexpr std::size_t kWindow = 4096;
+    double best = -1;
+    int bestLag = 0;
+    for (int lag = -range; lag <= range; ++lag) {
+        double dot = 0, pa = 0, pb = 0;
+        for (std::size_t i = 0; i < kWindow; ++i) {
+            const double x = a[at + i];
+            const double y = b[at + i + lag];
+            dot += x * y;
+            pa += x * x;
+            pb += y * y;
+        }
+        const double score = dot / std::sqrt(pa * pb + 1e-20);
+        if (score > best) {
+            best = score;
+            bestLag = lag;
+        }
+    }
+    return {bestLag, best};
+}
+
+// One pass of block chords in 4/4 at 120 BPM: 16 s and the 2 s tail, from the first chord at 0.
+TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
+    struct Format {
+        const char* extension;
+        int rate;
+        double minimumMatch;  // the lossy encoders change the waveform a little
+    };
+    ScratchFolder folder;
+    Theme theme;
+    theme.slots = {"O1/0", "O5/0", "O6/0", "O4/0", "O1/0", "O5/0", "O6/0", "O4/0",
+                   "O1/0", "O5/0", "O6/0", "O4/0", "O1/0", "O5/0", "O6/0", "O4/0"};
+    const std::string themePath = WriteTheme(folder, "Morning Song.txt", theme);
+    const std::string wavPath = folder / "reference.wav";
+    const auto reference = RunExport({"--block", themePath, wavPath});
+    if (reference.status != 0 && reference.err.find("SoundFont") != std::string::npos) {
+        GTEST_SKIP() << reference.err;
+    }
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const Decoded wav = Decode(wavPath);
+    EXPECT_EQ(wav.title, "Morning Song");
+    ASSERT_EQ(wav.mono.size(), 18u * 44100);
+
+    for (const Format& f : {Format{".wav", 44100, 0.999}, Format{".flac", 44100, 0.999},
+                            Format{".ogg", 44100, 0.95}, Format{".opus", 48000, 0.95},
+                            Format{".mp3", 44100, 0.95}}) {
+        SCOPED_TRACE(f.extension);
+        const std::string path = folder / (std::string("out") + f.extension);
+        const auto run = RunExport({"--block", themePath, path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Decoded d = Decode(path);
+        EXPECT_EQ(d.rate, f.rate);
+        EXPECT_EQ(d.channels, 2);
+        EXPECT_EQ(d.title, "Morning Song");
+        const double seconds = static_cast<double>(d.mono.size()) / f.rate;
+        EXPECT_GE(seconds, 18.0);
+        EXPECT_LT(seconds, 18.1);
+        // The first chord starts in the first 64-frame block, as the .mid's first bar line.
+        EXPECT_LT(Onset(d.mono, 0.01f) * 1000 / f.rate, 3u) << "ms to the first sound";
+        if (f.rate != 44100) continue;  // at another rate the samples differ
+        for (const double at : {1.0, 9.0}) {
+            const auto [lag, match] = BestLag(wav.mono, d.mono, static_cast<std::size_t>(at * 44100), 2000);
+            EXPECT_EQ(lag, 0) << "at " << at << " s";
+            EXPECT_GT(match, f.minimumMatch) << "at " << at << " s";
+        }
+    }
+}
+
+}  // namespace

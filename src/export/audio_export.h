@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/audio_file.h"
 #include "export/virtual_playback.h"
@@ -34,3 +36,24 @@ inline std::int64_t AudioFrameCount(long long ticks, int periodMs, int rate) {
 // WAV file or the file cannot be written.
 bool WriteAudioFile(VirtualPlayback& run, int passes, OfflineSynth& synth, AudioFormat format,
                     std::string_view title, const std::string& path, std::string& error);
+
+// One part of the stream in a file of its own: its name (in the file's name and title) and the
+// MIDI channel it plays on.
+struct Stem {
+    std::string_view name;
+    int channel = 0;
+};
+// The stems of a rendering: the chords (channel 1), the bass (channel 2), and with the metronome
+// on its clicks (channel 10).
+std::vector<Stem> StemsOf(bool clicks);
+// The file of one stem: the output's name with "-STEM" before its extension ("song.wav" becomes
+// "song-bass.wav").
+std::string StemPath(const std::string& path, std::string_view stem);
+// The same rendering as WriteAudioFile, but each stem into its own file (StemPath of `path`,
+// titled "TITLE (STEM)") and on its own synthesizer of `synths` (one per stem): every file is
+// as long as the mix and starts at the same frame, and their sum is the limited mix (see the
+// renderer in the source). The files are committed one after another at the end; one that fails
+// leaves those before it written.
+bool WriteAudioStems(VirtualPlayback& run, int passes, std::span<const Stem> stems,
+                     std::span<OfflineSynth* const> synths, AudioFormat format,
+                     std::string_view title, const std::string& path, std::string& error);

@@ -56,6 +56,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool help = false;
     bool version = false;
     bool click = false;
+    bool stems = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
 
@@ -75,6 +76,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             chords = true;
         } else if (arg == "--click") {
             click = true;
+        } else if (arg == "--stems") {
+            stems = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -114,6 +117,11 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     options.click = click;
+    options.stems = stems;
+    if (stems && (events || chords)) {
+        error = "--stems goes with an audio output, not --events or --chords";
+        return false;
+    }
     if (events || chords) {
         const std::string option = events ? "--events" : "--chords";
         if (files.size() != 1) {
@@ -137,9 +145,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::MidiFile;
     } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
         options.action = ExportAction::AudioFile;
+        return true;
     } else {
         error = "output '" + std::string(files[1]) +
                 "' must end in .mid, .wav, .flac, .ogg, .opus or .mp3";
+        return false;
+    }
+    if (stems) {
+        error = "--stems goes with an audio output, not a .mid";
         return false;
     }
     return true;
@@ -151,6 +164,7 @@ std::string ExportUsage() {
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
+           "       sorvanta-export --stems [...] THEME.txt OUT.wav   (OUT-chords.wav, OUT-bass.wav, ...)\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
@@ -164,5 +178,7 @@ std::string ExportUsage() {
            " (default 1)\n"
            "  --click      the metronome too: a click on every beat on channel 10 (in a .mid, a\n"
            "               track of its own)\n"
+           "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and with\n"
+           "               --click OUT-clicks, each as long as the mix; together they sum to it\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -19,6 +19,7 @@ struct ExportOptions {
     ModeChoice mode = ModeChoice::FromTheme;
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
+    bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -11,7 +11,8 @@
 // 128 + the signal's number, as shells report a program a signal ended.
 void InstallExportSignalHandlers();
 
-// Opens the output's temporary and arms its removal on those signals.
+// Opens the output's temporary and arms its removal on those signals (up to eight outputs open at
+// once, as the stems are).
 bool OpenExportOutput(const std::string& path, AtomicFile& file, std::string& error);
 // Renames the temporary over the output; disarms the removal.
 bool CommitExportOutput(AtomicFile& file, std::string& error);

@@ -2,50 +2,21 @@
 // program would read them: the rate, the length, the title tag, and the same sound on the same
 // frames as the .wav.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "export/decoded_audio.h"
 #include "export/export_program.h"
 
 namespace {
 
+using export_test::DecodeAudio;
 using export_test::RunExport;
 using export_test::ScratchFolder;
 using export_test::Theme;
 using export_test::WriteTheme;
-
-struct Decoded {
-    int rate = 0;
-    int channels = 0;
-    std::string title;
-    std::vector<float> mono;  // (left + right) / 2 per frame
-};
-
-Decoded Decode(const std::string& path) {
-    Decoded d;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
-        return d;
-    }
-    d.rate = info.samplerate;
-    d.channels = info.channels;
-    if (const char* title = sf_get_string(file, SF_STR_TITLE)) d.title = title;
-    std::vector<float> frames(static_cast<std::size_t>(4096 * info.channels));
-    for (sf_count_t n; (n = sf_readf_float(file, frames.data(), 4096)) > 0;) {
-        for (sf_count_t f = 0; f < n; ++f) {
-            float sum = 0;
-            for (int c = 0; c < info.channels; ++c) sum += frames[f * info.channels + c];
-            d.mono.push_back(sum / static_cast<float>(info.channels));
-        }
-    }
-    sf_close(file);
-    return d;
-}
 
 // The first frame at which the sound reaches `level`.
 std::size_t Onset(const std::vector<float>& s, float level) {
@@ -97,9 +68,10 @@ TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
         GTEST_SKIP() << reference.err;
     }
     ASSERT_EQ(reference.status, 0) << reference.err;
-    const Decoded wav = Decode(wavPath);
+    const auto wav = DecodeAudio(wavPath);
     EXPECT_EQ(wav.title, "Morning Song");
-    ASSERT_EQ(wav.mono.size(), 18u * 44100);
+    ASSERT_EQ(wav.frames(), 18u * 44100);
+    const std::vector<float> wavMono = wav.Mono();
 
     for (const Format& f : {Format{".wav", 44100, 0.999}, Format{".flac", 44100, 0.999},
                             Format{".ogg", 44100, 0.95}, Format{".opus", 48000, 0.95},
@@ -108,18 +80,19 @@ TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
         const std::string path = folder / (std::string("out") + f.extension);
         const auto run = RunExport({"--block", themePath, path});
         ASSERT_EQ(run.status, 0) << run.err;
-        const Decoded d = Decode(path);
+        const auto d = DecodeAudio(path);
+        const std::vector<float> mono = d.Mono();
         EXPECT_EQ(d.rate, f.rate);
         EXPECT_EQ(d.channels, 2);
         EXPECT_EQ(d.title, "Morning Song");
-        const double seconds = static_cast<double>(d.mono.size()) / f.rate;
+        const double seconds = static_cast<double>(d.frames()) / f.rate;
         EXPECT_GE(seconds, 18.0);
         EXPECT_LT(seconds, 18.1);
         // The first chord starts in the first 64-frame block, as the .mid's first bar line.
-        EXPECT_LT(Onset(d.mono, 0.01f) * 1000 / f.rate, 3u) << "ms to the first sound";
+        EXPECT_LT(Onset(mono, 0.01f) * 1000 / f.rate, 3u) << "ms to the first sound";
         if (f.rate != 44100) continue;  // at another rate the samples differ
         for (const double at : {1.0, 9.0}) {
-            const auto [lag, match] = BestLag(wav.mono, d.mono, static_cast<std::size_t>(at * 44100), 2000);
+            const auto [lag, match] = BestLag(wavMono, mono, static_cast<std::size_t>(at * 44100), 2000);
             EXPECT_EQ(lag, 0) << "at " << at << " s";
             EXPECT_GT(match, f.minimumMatch) << "at " << at << " s";
         }

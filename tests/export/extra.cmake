@@ -11,7 +11,9 @@ endif()
 if(TARGET export_output_file_test)
   target_link_libraries(export_output_file_test PRIVATE sorvanta_export_lib)
 endif()
-# The audio formats test decodes the outputs with libsndfile.
-if(TARGET export_audio_formats_test)
-  target_link_libraries(export_audio_formats_test PRIVATE PkgConfig::SNDFILE)
-endif()
+# The audio formats and stems tests decode the outputs with libsndfile (decoded_audio.h).
+foreach(target IN ITEMS export_audio_formats_test export_stems_test)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE PkgConfig::SNDFILE)
+  endif()
+endforeach()

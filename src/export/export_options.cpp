@@ -57,6 +57,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool version = false;
     bool click = false;
     bool stems = false;
+    bool musicXml = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
 
@@ -78,6 +79,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             click = true;
         } else if (arg == "--stems") {
             stems = true;
+        } else if (arg == "--musicxml") {
+            musicXml = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -111,6 +114,21 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (events && chords) {
         error = "--events and --chords exclude each other";
         return false;
+    }
+    if (musicXml && (events || chords || stems || click)) {
+        error = "--musicxml takes a theme and an output file, and no --events, --chords, --stems "
+                "or --click";
+        return false;
+    }
+    if (musicXml) {
+        if (files.size() != 2) {
+            error = "--musicxml needs a theme file and an output file";
+            return false;
+        }
+        options.action = ExportAction::MusicXml;
+        options.themePath = files[0];
+        options.outputPath = files[1];
+        return true;
     }
     if (click && chords) {
         error = "--click goes with --events or a .mid or audio output, not --chords";
@@ -165,12 +183,14 @@ std::string ExportUsage() {
            "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export --stems [...] THEME.txt OUT.wav   (OUT-chords.wav, OUT-bass.wav, ...)\n"
+           "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
+           "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

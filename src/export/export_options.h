@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, AudioFile, Version, Help };
+enum class ExportAction { Events, Chords, MidiFile, AudioFile, MusicXml, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 

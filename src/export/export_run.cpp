@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "export/midi_export.h"
 #include "export/virtual_playback.h"
 #include "midi/synth_out.h"
+#include "playback/lead_sheet.h"
 #include "playback/metronome.h"
 #include "themefile/theme_file.h"
 
@@ -110,6 +112,27 @@ int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FIL
     return 0;
 }
 
+// The export's one thread: its ticks run on it too, so nothing else holds the playback lock.
+int ExportMusicXml(VirtualPlayback& run, const ExportOptions& options,
+                   std::FILE* err) NO_THREAD_SAFETY_ANALYSIS {
+    std::array<ChordName, kSlotCount> names;
+    SlotChordNames(run.engine.doc, run.engine.frame, run.engine.resolved, names);
+    LeadSheet sheet;
+    std::string error;
+    if (!ThemeLeadSheet(run.engine.doc, names, run.arpeggio, TickPeriodMs(run),
+                        ThemeTitle(options.themePath), sheet)) {
+        return Fail(err, "the theme has no step period");
+    }
+    const std::string text = MusicXmlText(sheet);
+    AtomicFile file;
+    if (!OpenExportOutput(options.outputPath, file, error) ||
+        !WriteAtomicFile(file, text.data(), text.size(), error) ||
+        !CommitExportOutput(file, error)) {
+        return Fail(err, error);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -151,6 +174,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return Fail(err, "theme '" + options.themePath +
                              "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
     }
+    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
     return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
                                                     : ExportAudioFile(run, options, err);
 }

@@ -58,6 +58,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool click = false;
     bool stems = false;
     bool musicXml = false;
+    bool chart = false;
+    bool transposed = false;
     bool optionsEnded = false;
     std::vector<std::string_view> files;
 
@@ -81,6 +83,26 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             stems = true;
         } else if (arg == "--musicxml") {
             musicXml = true;
+        } else if (arg == "--chart") {
+            chart = true;
+        } else if (arg == "--transpose" || arg.starts_with("--transpose=")) {
+            std::string_view value;
+            if (arg == "--transpose") {
+                if (i + 1 == args.size()) {
+                    error = "--transpose needs an instrument: Bb, Eb or F";
+                    return false;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(12);
+            }
+            const std::optional<Transposition> t = ParseTransposition(value);
+            if (!t) {
+                error = "--transpose takes Bb, Eb or F, not '" + std::string(value) + "'";
+                return false;
+            }
+            options.transposition = *t;
+            transposed = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -114,6 +136,25 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (events && chords) {
         error = "--events and --chords exclude each other";
         return false;
+    }
+    if (transposed && !chart && !chords) {
+        error = "--transpose goes with --chart or --chords";
+        return false;
+    }
+    if (chart && (events || chords || stems || click || musicXml)) {
+        error = "--chart takes a theme and an output file, and no --events, --chords, --stems, "
+                "--click or --musicxml";
+        return false;
+    }
+    if (chart) {
+        if (files.size() != 2) {
+            error = "--chart needs a theme file and an output file";
+            return false;
+        }
+        options.action = ExportAction::Chart;
+        options.themePath = files[0];
+        options.outputPath = files[1];
+        return true;
     }
     if (musicXml && (events || chords || stems || click)) {
         error = "--musicxml takes a theme and an output file, and no --events, --chords, --stems "
@@ -184,13 +225,17 @@ std::string ExportUsage() {
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export --stems [...] THEME.txt OUT.wav   (OUT-chords.wav, OUT-bass.wav, ...)\n"
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
-           "       sorvanta-export --chords THEME.txt\n"
+           "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
+           "OUT.pdf\n"
+           "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
            "       sorvanta-export --version\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
+           "  --chart      a chord chart on one PDF page: the measures' chord names and codes\n"
+           "  --transpose  the names written for a B flat, E flat or F instrument\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, AudioFile, MusicXml, Version, Help };
+#include "rules/chord_chart.h"
+
+enum class ExportAction { Events, Chords, MidiFile, AudioFile, MusicXml, Chart, Version, Help };
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -20,6 +22,8 @@ struct ExportOptions {
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
     bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
+    // The instrument the names are written for (--chart and --chords only).
+    Transposition transposition = Transposition::Concert;
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };

@@ -12,6 +12,7 @@
 #include "document/theme_document.h"
 #include "export/audio_export.h"
 #include "export/audio_file.h"
+#include "export/chart_export.h"
 #include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
@@ -159,7 +160,8 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out)) return Fail(err, "cannot write to standard output");
+        if (!WriteChordLines(run.engine, out, options.transposition))
+            return Fail(err, "cannot write to standard output");
         return 0;
     }
     if (options.click) SetMetronome(run.engine, true);
@@ -175,6 +177,13 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
                              "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
     }
     if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
+    if (options.action == ExportAction::Chart) {
+        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
+                            options.outputPath, error)) {
+            return Fail(err, error);
+        }
+        return 0;
+    }
     return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
                                                     : ExportAudioFile(run, options, err);
 }

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "export/export_output.h"
 
 namespace {
 
-// Frames gathered before each call of the encoder: one call per 64-frame block would cost a
+// Frames gathered before each handing to the encoder: one call per 64-frame block would cost a
 // system call each for the plain formats.
 constexpr int kPendingFrames = 8192;
+// Blocks handed over but not yet encoded: the tool's thread waits beyond this, so a slow encoder
+// holds up the rendering instead of gathering the whole file.
+constexpr std::size_t kMaxFullBlocks = 4;
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
@@ -89,15 +93,64 @@ std::string EncoderError(const AudioFile& audio, SNDFILE* encoder) {
     return "cannot encode '" + audio.file.path + "': " + words;
 }
 
-bool EncodePending(AudioFile& audio, std::string& error) {
-    const auto frames = static_cast<sf_count_t>(audio.pending.size() / 2);
-    if (frames == 0) return true;
-    if (sf_writef_float(audio.encoder, audio.pending.data(), frames) != frames) {
-        error = EncoderError(audio, audio.encoder);
+// The encoder thread: encodes each block handed over until the last one is done.
+void Encode(AudioFile& audio) {
+    std::unique_lock held(audio.lock);
+    for (;;) {
+        audio.changed.wait(held, [&] { return !audio.full.empty() || audio.closing; });
+        if (audio.full.empty()) return;
+        std::vector<float> block = std::move(audio.full.front());
+        audio.full.pop_front();
+        const bool skip = audio.failed;
+        held.unlock();
+        std::string failure;
+        const auto frames = static_cast<sf_count_t>(block.size() / 2);
+        if (!skip && sf_writef_float(audio.encoder, block.data(), frames) != frames)
+            failure = EncoderError(audio, audio.encoder);
+        block.clear();
+        held.lock();
+        if (!failure.empty() && !audio.failed) {
+            audio.failed = true;
+            audio.failure = failure;
+        }
+        audio.spare.push_back(std::move(block));
+        audio.changed.notify_all();
+    }
+}
+
+// The tool's thread. Hands the pending frames to the encoder thread, waiting while it is a few
+// blocks behind; false (with the reason) once an encoding failed.
+bool HandOver(AudioFile& audio, std::string& error) {
+    std::unique_lock held(audio.lock);
+    audio.changed.wait(held, [&] { return audio.full.size() < kMaxFullBlocks || audio.failed; });
+    if (audio.failed) {
+        error = audio.failure;
         return false;
     }
-    audio.pending.clear();
+    if (!audio.pending.empty()) {
+        audio.full.push_back(std::move(audio.pending));
+        if (!audio.spare.empty()) {
+            audio.pending = std::move(audio.spare.back());
+            audio.spare.pop_back();
+        } else {
+            audio.pending = {};
+        }
+        audio.pending.clear();
+        audio.pending.reserve(2 * kPendingFrames);
+        audio.changed.notify_all();
+    }
     return true;
+}
+
+// The tool's thread. No more blocks: the encoder thread finishes the queue and ends.
+void StopEncoding(AudioFile& audio) {
+    if (!audio.worker.joinable()) return;
+    {
+        const std::lock_guard held(audio.lock);
+        audio.closing = true;
+    }
+    audio.changed.notify_all();
+    audio.worker.join();
 }
 
 }  // namespace
@@ -125,6 +178,7 @@ int AudioFormatRate(AudioFormat format) {
 }
 
 AudioFile::~AudioFile() {
+    StopEncoding(*this);
     if (encoder != nullptr) sf_close(encoder);
 }
 
@@ -148,17 +202,23 @@ bool OpenAudioFile(const std::string& path, AudioFormat format, int rate, std::s
     const std::string tag(title);
     sf_set_string(audio.encoder, SF_STR_TITLE, tag.c_str());
     audio.pending.reserve(2 * kPendingFrames);
+    audio.worker = std::thread(Encode, std::ref(audio));
     return true;
 }
 
 bool WriteAudioFrames(AudioFile& audio, const float* interleaved, int frames,
                       std::string& error) {
     audio.pending.insert(audio.pending.end(), interleaved, interleaved + 2 * frames);
-    return audio.pending.size() < 2 * kPendingFrames || EncodePending(audio, error);
+    return audio.pending.size() < 2 * kPendingFrames || HandOver(audio, error);
 }
 
 bool CommitAudioFile(AudioFile& audio, std::string& error) {
-    if (!EncodePending(audio, error)) return false;
+    if (!HandOver(audio, error)) return false;
+    StopEncoding(audio);
+    if (audio.failed) {
+        error = audio.failure;
+        return false;
+    }
     SNDFILE* encoder = audio.encoder;
     audio.encoder = nullptr;
     // Closing writes what the encoder still holds and the header's final lengths.

@@ -1,6 +1,6 @@
 // The export's output file, written whole or not at all through files/atomic_file.h; a signal
-// that ends the tool takes the temporary away with it. The export tool is single-threaded: every
-// function here runs on its one thread (the handler on whatever the signal interrupts).
+// that ends the tool takes the temporary away with it. Every function here runs on the tool's one
+// thread (the handler on whatever the signal interrupts).
 #pragma once
 
 #include <string>

@@ -3,7 +3,8 @@
 # FluidSynth command-line program rendering the exported .mid with the same SoundFont into WAV and
 # FLAC, in the same run; the ratio column is FluidSynth's wall time over ours (above 1: ours is
 # faster). Ogg Vorbis, Opus and MP3 have no FluidSynth counterpart: their rows show what the
-# encoder costs beside our WAV.
+# encoder costs beside our WAV, in wall time and in CPU time (user and system, all threads: the
+# encoder runs on a thread of its own beside the rendering).
 #
 #   bench/export.sh [BUILD_DIR] [RUNS]     (defaults: build, 5)
 #
@@ -18,6 +19,7 @@ export_tool="$build/src/export/sorvanta-export"
 [ -x "$export_tool" ] || { echo "no $export_tool: build first (cmake --build $build)" >&2; exit 1; }
 command -v fluidsynth >/dev/null || { echo "fluidsynth is not installed" >&2; exit 1; }
 command -v soxi >/dev/null || { echo "soxi is not installed (sox)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (time)" >&2; exit 1; }
 
 # The SoundFont the built-in synthesizer takes: the first of these that exists.
 soundfont=
@@ -41,17 +43,18 @@ write_theme() {  # FILE ARPEGGIO
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Appends the wall time of one run of the command to FILE.
+# Appends the wall time of one run of the command to FILE, and its CPU time to FILE.cpu.
 timed() {  # FILE COMMAND...
   local file=$1 start end
   shift
   start=$(now)
-  "$@" >/dev/null 2>&1
+  /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>&1
   end=$(now)
   elapsed "$start" "$end" >>"$file"
+  awk '{ print $1 + $2 }' "$work/cpu" >>"$file.cpu"
 }
 
-printf '%-22s %-50s %9s %8s %8s %7s\n' "case" "program" "audio s" "wall s" "x real" "ratio"
+printf '%-22s %-50s %9s %8s %8s %7s %7s\n' "case" "program" "audio s" "wall s" "x real" "ratio" "cpu s"
 for mode in block arpeggio; do
   if [ "$mode" = block ]; then loops=20; switch=0; else loops=10; switch=1; fi
   theme="$work/$mode.txt"
@@ -59,9 +62,8 @@ for mode in block arpeggio; do
   "$export_tool" --loops "$loops" "$theme" "$work/$mode.mid"
 
   formats="wav flac ogg opus mp3"
-  for f in $formats; do : >"$work/ours.$f.times"; done
-  : >"$work/fluid.wav.times"
-  : >"$work/fluid.flac.times"
+  for f in $formats; do : >"$work/ours.$f.times"; : >"$work/ours.$f.times.cpu"; done
+  for f in wav flac; do : >"$work/fluid.$f.times"; : >"$work/fluid.$f.times.cpu"; done
   for _ in $(seq "$runs"); do
     for f in $formats; do
       timed "$work/ours.$f.times" "$export_tool" --loops "$loops" "$theme" "$work/ours.$f"
@@ -79,16 +81,18 @@ for mode in block arpeggio; do
     if [ -s "$work/fluid.$f.times" ]; then
       ratio=$(awk -v o="$wall" -v t="$(median <"$work/fluid.$f.times")" 'BEGIN { printf "%.2f", t / o }')
     fi
-    printf '%-22s %-50s %9.1f %8.3f %8.1f %7s\n' "$mode, $loops passes" \
+    printf '%-22s %-50s %9.1f %8.3f %8.1f %7s %7.2f\n' "$mode, $loops passes" \
       "sorvanta-export --loops $loops THEME out.$f" "$audio" "$wall" \
-      "$(awk -v a="$audio" -v w="$wall" 'BEGIN { print a / w }')" "$ratio"
+      "$(awk -v a="$audio" -v w="$wall" 'BEGIN { print a / w }')" "$ratio" \
+      "$(median <"$work/ours.$f.times.cpu")"
   done
   for f in wav flac; do
     wall=$(median <"$work/fluid.$f.times")
     type=; [ "$f" = flac ] && type="-T flac "
-    printf '%-22s %-50s %9.1f %8.3f %8.1f %7s\n' "$mode, $loops passes" \
+    printf '%-22s %-50s %9.1f %8.3f %8.1f %7s %7.2f\n' "$mode, $loops passes" \
       "fluidsynth -ni ${type}-F out.$f -r 44100 SF2 $mode.mid" "$(soxi -D "$work/fluid.$f")" \
-      "$wall" "$(awk -v a="$audio" -v w="$wall" 'BEGIN { print a / w }')" ""
+      "$wall" "$(awk -v a="$audio" -v w="$wall" 'BEGIN { print a / w }')" "" \
+      "$(median <"$work/fluid.$f.times.cpu")"
   done
 done
 echo "SoundFont: $soundfont; $runs runs each, median wall time; $(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

@@ -1,10 +1,10 @@
 #include "export/audio_file.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 #include "export/export_output.h"
 
@@ -16,6 +16,7 @@ constexpr int kPendingFrames = 8192;
 // Blocks handed over but not yet encoded: the tool's thread waits beyond this, so a slow encoder
 // holds up the rendering instead of gathering the whole file.
 constexpr std::size_t kMaxFullBlocks = 4;
+constexpr std::size_t kEncoderStackBytes = 1 << 20;
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
@@ -142,15 +143,21 @@ bool HandOver(AudioFile& audio, std::string& error) {
     return true;
 }
 
+void* EncodeThread(void* audio) {
+    Encode(*static_cast<AudioFile*>(audio));
+    return nullptr;
+}
+
 // The tool's thread. No more blocks: the encoder thread finishes the queue and ends.
 void StopEncoding(AudioFile& audio) {
-    if (!audio.worker.joinable()) return;
+    if (!audio.workerRunning) return;
     {
         const std::lock_guard held(audio.lock);
         audio.closing = true;
     }
     audio.changed.notify_all();
-    audio.worker.join();
+    pthread_join(audio.worker, nullptr);
+    audio.workerRunning = false;
 }
 
 }  // namespace
@@ -202,7 +209,18 @@ bool OpenAudioFile(const std::string& path, AudioFormat format, int rate, std::s
     const std::string tag(title);
     sf_set_string(audio.encoder, SF_STR_TITLE, tag.c_str());
     audio.pending.reserve(2 * kPendingFrames);
-    audio.worker = std::thread(Encode, std::ref(audio));
+    // A stack of 1 MiB is ample for the encoders and spares the address space the default 8 MiB
+    // would take; a thread that cannot start ends the export as any other shortage does.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kEncoderStackBytes);
+    const int started = pthread_create(&audio.worker, &attributes, EncodeThread, &audio);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        error = "out of memory (cannot start the encoder)";
+        return false;
+    }
+    audio.workerRunning = true;
     return true;
 }
 

@@ -8,6 +8,7 @@
 // thread's from the open to the commit, which waits for it to finish.
 #pragma once
 
+#include <pthread.h>
 #include <sndfile.h>
 
 #include <condition_variable>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "files/atomic_file.h"
@@ -54,7 +54,8 @@ struct AudioFile {
     bool closing = false;  // no more blocks come
     bool failed = false;   // an encoding failed: `failure` says why
     std::string failure;
-    std::thread worker;
+    pthread_t worker{};
+    bool workerRunning = false;
 };
 
 // The tool's thread. Opens `path` as stereo audio (16-bit samples where the format has a sample

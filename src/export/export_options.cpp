@@ -141,32 +141,23 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         error = "--transpose goes with --chart or --chords";
         return false;
     }
-    if (chart && (events || chords || stems || click || musicXml)) {
-        error = "--chart takes a theme and an output file, and no --events, --chords, --stems, "
-                "--click or --musicxml";
+    if (chart && musicXml) {
+        error = "--chart and --musicxml exclude each other";
         return false;
     }
-    if (chart) {
-        if (files.size() != 2) {
-            error = "--chart needs a theme file and an output file";
+    if (chart || musicXml) {
+        // A page of its own from the theme: none of the stream's options, a theme and an output.
+        const std::string option = chart ? "--chart" : "--musicxml";
+        if (events || chords || stems || click) {
+            error = option + " takes a theme and an output file, and no --events, --chords, "
+                             "--stems or --click";
             return false;
         }
-        options.action = ExportAction::Chart;
-        options.themePath = files[0];
-        options.outputPath = files[1];
-        return true;
-    }
-    if (musicXml && (events || chords || stems || click)) {
-        error = "--musicxml takes a theme and an output file, and no --events, --chords, --stems "
-                "or --click";
-        return false;
-    }
-    if (musicXml) {
         if (files.size() != 2) {
-            error = "--musicxml needs a theme file and an output file";
+            error = option + " needs a theme file and an output file";
             return false;
         }
-        options.action = ExportAction::MusicXml;
+        options.action = chart ? ExportAction::Chart : ExportAction::MusicXml;
         options.themePath = files[0];
         options.outputPath = files[1];
         return true;

@@ -26,30 +26,6 @@ std::size_t Onset(const std::vector<float>& s, float level) {
     return s.size();
 }
 
-// The lag of `b` against `a` around frame `at` (within ±`range`) that matches best, and how well.
-std::pair<int, double> BestLag(const std::vector<float>& a, const std::vector<float>& b,
-                               std::size_t at, int range) {
-    constexpr std::size_t kWindow = 4096;
-    double best = -1;
-    int bestLag = 0;
-    for (int lag = -range; lag <= range; ++lag) {
-        double dot = 0, pa = 0, pb = 0;
-        for (std::size_t i = 0; i < kWindow; ++i) {
-            const double x = a[at + i];
-            const double y = b[at + i + lag];
-            dot += x * y;
-            pa += x * x;
-            pb += y * y;
-        }
-        const double score = dot / std::sqrt(pa * pb + 1e-20);
-        if (score > best) {
-            best = score;
-            bestLag = lag;
-        }
-    }
-    return {bestLag, best};
-}
-
 // One pass of block chords in 4/4 at 120 BPM: 16 s and the 2 s tail, from the first chord at 0.
 TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
     struct Format {
@@ -92,9 +68,10 @@ TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
         EXPECT_LT(Onset(mono, 0.01f) * 1000 / f.rate, 3u) << "ms to the first sound";
         if (f.rate != 44100) continue;  // at another rate the samples differ
         for (const double at : {1.0, 9.0}) {
-            const auto [lag, match] = BestLag(wavMono, mono, static_cast<std::size_t>(at * 44100), 2000);
-            EXPECT_EQ(lag, 0) << "at " << at << " s";
-            EXPECT_GT(match, f.minimumMatch) << "at " << at << " s";
+            const export_test::Match m =
+                export_test::BestLag(wavMono, mono, static_cast<std::size_t>(at * 44100), 4096, 2000);
+            EXPECT_EQ(m.lag, 0) << "at " << at << " s";
+            EXPECT_GT(m.score, f.minimumMatch) << "at " << at << " s";
         }
     }
 }

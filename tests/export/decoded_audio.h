@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,33 @@ inline DecodedAudio DecodeAudio(const std::string& path) {
     }
     sf_close(file);
     return d;
+}
+
+// The lag of `b` against `a` (within ±`range` frames) at which a `window` of `a` from frame `at`
+// matches `b` best, and how well (the normalised correlation, 1 for the same samples). Any two
+// sample sequences of the same rate: WAV frames as doubles, decoded audio as floats.
+struct Match {
+    int lag = 0;
+    double score = -1;
+};
+template <class A, class B>
+Match BestLag(const A& a, const B& b, std::size_t at, std::size_t window, int range) {
+    Match best;
+    for (int lag = -range; lag <= range; ++lag) {
+        if (static_cast<long>(at) + lag < 0 || at + window + lag > b.size() || at + window > a.size())
+            continue;
+        double dot = 0, pa = 0, pb = 0;
+        for (std::size_t i = 0; i < window; ++i) {
+            const double x = a[at + i];
+            const double y = b[at + i + lag];
+            dot += x * y;
+            pa += x * x;
+            pb += y * y;
+        }
+        const double score = dot / std::sqrt(pa * pb + 1e-20);
+        if (score > best.score) best = {lag, score};
+    }
+    return best;
 }
 
 }  // namespace export_test

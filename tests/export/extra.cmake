@@ -11,8 +11,8 @@ endif()
 if(TARGET export_output_file_test)
   target_link_libraries(export_output_file_test PRIVATE sorvanta_export_lib)
 endif()
-# The audio formats and stems tests decode the outputs with libsndfile (decoded_audio.h).
-foreach(target IN ITEMS export_audio_formats_test export_stems_test)
+# The tests that decode or compare the audio outputs use decoded_audio.h (libsndfile).
+foreach(target IN ITEMS export_audio_formats_test export_stems_test export_wav_file_test)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE PkgConfig::SNDFILE)
   endif()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "export/decoded_audio.h"
 #include "export/export_program.h"
 #include "midi/synth_out.h"
 
@@ -219,28 +220,11 @@ TEST(ExportWavFile, LinesUpWithTheMidiFileRenderedByFluidSynth) {
             const std::size_t from = at < 100 ? 0 : at - 100;
             constexpr std::size_t kWindow = 2048;
             ASSERT_LT(from + kWindow + 300, std::min(a.frames, b.frames));
-            double best = -1;
-            int bestLag = 0;
-            for (int lag = -256; lag <= 256; ++lag) {
-                if (static_cast<long>(from) + lag < 0) continue;
-                double dot = 0, pa = 0, pb = 0;
-                for (std::size_t i = 0; i < kWindow; ++i) {
-                    const double x = a.mono[from + i];
-                    const double y = b.mono[from + i + lag];
-                    dot += x * y;
-                    pa += x * x;
-                    pb += y * y;
-                }
-                const double score = dot / std::sqrt(pa * pb + 1e-20);
-                if (score > best) {
-                    best = score;
-                    bestLag = lag;
-                }
-            }
+            const export_test::Match m = export_test::BestLag(a.mono, b.mono, from, kWindow, 256);
             SCOPED_TRACE(seconds);
-            EXPECT_GT(best, 0.9);
-            EXPECT_GE(bestLag, 0);
-            EXPECT_LE(bestLag, 128);
+            EXPECT_GT(m.score, 0.9);
+            EXPECT_GE(m.lag, 0);
+            EXPECT_LE(m.lag, 128);
         }
     }
 }

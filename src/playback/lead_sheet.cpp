@@ -258,8 +258,16 @@ std::string MusicXmlText(const LeadSheet& sheet) {
         weigh(n.start);
         weigh(n.end);
     }
+    // A quarter that a bar line or a chord change cuts (3/8's bars, 3/4's half measures) keeps
+    // the sixteenth grid: a triplet must fill its quarter.
+    std::vector<std::int64_t> splits;
+    for (std::int64_t t = 0; t <= length; t += measure) splits.push_back(t);
+    for (const LeadSheetChord& c : sheet.chords) splits.push_back(c.at);
     std::vector<bool> triplet(quarters, false);
     for (std::size_t q = 0; q < quarters; ++q) triplet[q] = !compound && off3[q] < off16[q];
+    for (const std::int64_t t : splits) {
+        if (t % kQuarter != 0 && t < length) triplet[static_cast<std::size_t>(t / kQuarter)] = false;
+    }
     const auto quantise = [&](std::int64_t t) {
         t = std::clamp<std::int64_t>(t, 0, length);
         if (t == length) return t;
@@ -285,9 +293,6 @@ std::string MusicXmlText(const LeadSheet& sheet) {
     }
 
     // The split points: bar lines, chord changes, the edges of each triplet's quarter.
-    std::vector<std::int64_t> splits;
-    for (std::int64_t t = 0; t <= length; t += measure) splits.push_back(t);
-    for (const LeadSheetChord& c : sheet.chords) splits.push_back(c.at);
     for (std::size_t q = 0; q < quarters; ++q) {
         if (!triplet[q]) continue;
         splits.push_back(static_cast<std::int64_t>(q) * kQuarter);

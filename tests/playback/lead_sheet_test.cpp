@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <string>
@@ -155,6 +156,35 @@ TEST(LeadSheet, CompoundMetersKeepTheSixteenthGrid) {
     ASSERT_EQ(measures.size(), 1u);
     EXPECT_EQ(Divisions(measures[0]), 36);
     for (const Item& item : measures[0]) EXPECT_FALSE(item.triplet) << item.name;
+}
+
+// Where a bar line or a chord change falls inside a quarter (3/4's half measures, 3/8's bars),
+// that quarter keeps the sixteenth grid even for notes a third of a beat apart: every measure
+// stays exactly full.
+TEST(LeadSheet, AQuarterCutByABarOrAChordHasNoTriplet) {
+    for (const int meter : {5, 6}) {  // 3/4, 3/8
+        SCOPED_TRACE(meter);
+        LeadSheet sheet;
+        sheet.meter = meter;
+        sheet.length = 2880;
+        ChordName c;
+        c.holdsChord = true;
+        sheet.chords = {{0, c}, {720, c}, {1440, c}};
+        sheet.notes = {{480, 640, 60}, {640, 800, 62}, {800, 960, 64}, {0, 160, 65}};
+        std::sort(sheet.notes.begin(), sheet.notes.end(),
+                  [](const LeadSheetNote& a, const LeadSheetNote& b) { return a.start < b.start; });
+        const int measureDivisions = meter == 5 ? 36 : 18;
+        for (const auto& m : Measures(MusicXmlText(sheet))) {
+            EXPECT_EQ(Divisions(m), measureDivisions);
+            for (const Item& item : m) {
+                if (item.name == "D4" || item.name == "E4") {
+                    EXPECT_FALSE(item.triplet) << item.name;
+                } else if (item.triplet) {
+                    EXPECT_TRUE(item.duration == 4 || item.duration == 8) << item.duration;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

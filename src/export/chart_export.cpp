@@ -11,17 +11,21 @@
 
 namespace {
 
-// The module beside the tool (the build tree, a relocated install), else where it is installed.
+// The module beside the tool (the build tree), else where an install under the tool's own prefix
+// puts it, else where the configured install puts it.
 ChordChartEntry LoadChartEntry(std::string& error) {
-    std::string beside;
+    std::string folder;
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
-        beside.assign(self, static_cast<std::size_t>(n));
-        beside = beside.substr(0, beside.rfind('/') + 1) + kChordChartModule;
+        folder.assign(self, static_cast<std::size_t>(n));
+        folder = folder.substr(0, folder.rfind('/') + 1);
     }
-    for (const std::string& path :
-         {beside, std::string(SORVANTA_CHART_MODULE_DIR "/") + kChordChartModule}) {
+    const std::string candidates[] = {
+        folder.empty() ? "" : folder + kChordChartModule,
+        folder.empty() ? "" : folder + SORVANTA_CHART_MODULE_FROM_BIN "/" + kChordChartModule,
+        std::string(SORVANTA_CHART_MODULE_DIR "/") + kChordChartModule};
+    for (const std::string& path : candidates) {
         if (path.empty() || ::access(path.c_str(), R_OK) != 0) continue;
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {

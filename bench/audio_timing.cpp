@@ -9,6 +9,10 @@
 //       Renders THEME as the WAV export does and aligns each arpeggio step of the recording (raw
 //       44.1 kHz stereo s16le) with it: the step's offset is the lag of best correlation within
 //       +-15 ms; the deviation is that offset less the median offset. Prints p50, p99 and max.
+//   bench-audio_timing play THEME SECONDS GROOVE
+//   bench-audio_timing align THEME RECORDING.raw GROOVE
+//       The same in block mode with the drum groove GROOVE (data/grooves.txt) on, aligning each
+//       drum hit instead of each step: a theme of empty slots leaves the drums alone in the sound.
 //   bench-audio_timing loud
 //       The 128 General MIDI programs at velocity 127, a four-note chord and the bass, rendered
 //       offline through the export's path with and without the limiter: peaks and the piano's
@@ -36,6 +40,8 @@
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 #include "playback/control.h"
+#include "playback/drums.h"
+#include "playback/grooves.h"
 #include "playback/engine.h"
 #include "playback/thread_timer.h"
 #include "themefile/theme_file.h"
@@ -44,7 +50,18 @@ namespace {
 
 constexpr int kRate = 44100;
 
-int Play(const std::string& theme, double seconds) {
+// The groove named `name` of the installed library in `engine`; false when there is none.
+bool ChooseGroove(Engine& engine, GrooveLibrary& library, const std::string& name) {
+    std::string error;
+    if (!LoadGrooveFile(GrooveFilePath(), library, error) || FindGroove(library, name) < 0) {
+        std::fprintf(stderr, "no groove '%s': %s\n", name.c_str(), error.c_str());
+        return false;
+    }
+    engine.grooves = &library;
+    return SetDrums(engine, FindGroove(library, name));
+}
+
+int Play(const std::string& theme, double seconds, const std::string& groove) {
     static SampleClock sampleClock;
     const bool monotonic = std::getenv("SORVANTA_BENCH_MONOTONIC") != nullptr;
     ThreadTimer timer(monotonic ? nullptr : &sampleClock);
@@ -57,7 +74,9 @@ int Play(const std::string& theme, double seconds) {
     backends.push_back(MakeSynthBackend(nullptr, &sampleClock));
     MidiOutOpen(engine.midi, std::move(backends));
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the SoundFont loads
-    StartPlayback(engine, true);
+    GrooveLibrary library;
+    if (!groove.empty() && !ChooseGroove(engine, library, groove)) return 1;
+    StartPlayback(engine, groove.empty());
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     SampleClockView view;
     const double ppm =
@@ -104,11 +123,32 @@ double Percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(p * (v.size() - 1))];
 }
 
-int Align(const std::string& theme, const std::string& recordingPath) {
+// The frames at which the drums strike in `passes` passes of `groove` over `theme`, as the export
+// renders them.
+std::vector<long> DrumFrames(const std::string& theme, const std::string& groove, int passes) {
+    VirtualPlayback run;
+    GrooveLibrary library;
+    std::vector<long> frames;
+    if (!LoadTheme(run, theme) || !ChooseGroove(run.engine, library, groove)) return frames;
+    StartVirtualPlayback(run, false);
+    PlayTicks(run, TicksToPlay(run, passes), [&](long long, std::span<const StreamMessage> group) {
+        for (const StreamMessage& m : group) {
+            if (m.status == 0x99 && m.data2 > 0) frames.push_back(m.dueNs * kRate / 1'000'000'000);
+        }
+        return true;
+    });
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
+int Align(const std::string& theme, const std::string& recordingPath, const std::string& groove) {
     const std::vector<float> live = Mono(ReadAll(recordingPath), 0);
     VirtualPlayback run;
     if (!LoadTheme(run, theme)) return 1;
-    StartVirtualPlayback(run, true);
+    GrooveLibrary library;
+    if (!groove.empty() && !ChooseGroove(run.engine, library, groove)) return 1;
+    StartVirtualPlayback(run, groove.empty());
     const int period = TickPeriodMs(run);
     const long long perPass = TicksPerPass(run);
     const int passes = static_cast<int>(live.size() / kRate * 1000 / (period * perPass)) + 1;
@@ -134,8 +174,15 @@ int Align(const std::string& theme, const std::string& recordingPath) {
     const int maxLag = kRate * 15 / 1000;
     std::vector<double> ticks;
     std::vector<double> lags;
+    // The onsets aligned: each arpeggio step, or each drum hit.
+    const std::vector<long> drums = groove.empty() ? std::vector<long>() : DrumFrames(theme, groove, passes);
     for (long long tick = 0;; ++tick) {
-        const long at = static_cast<long>(tick * period * kRate / 1000) - lead;
+        if (!groove.empty() && tick >= static_cast<long long>(drums.size())) break;
+        // The export's file starts at the first tick, one period after Play.
+        const long onset = groove.empty() ? static_cast<long>(tick * period * kRate / 1000)
+                                          : drums[static_cast<std::size_t>(tick)] -
+                                                static_cast<long>(period * kRate / 1000);
+        const long at = onset - lead;
         if (at < 0) continue;
         if (at + window >= static_cast<long>(exported.size())) break;
         if (at + offset + window + maxLag >= static_cast<long>(live.size())) break;
@@ -169,7 +216,7 @@ int Align(const std::string& theme, const std::string& recordingPath) {
                 std::fprintf(stderr, "%lld unmatched %.2f\n", tick, best);
             continue;
         }
-        ticks.push_back(static_cast<double>(tick));
+        ticks.push_back(onset / (period * kRate / 1000.0));  // in periods, for the rate below
         lags.push_back(bestLag);
         if (std::getenv("SORVANTA_BENCH_LAGS"))
             std::fprintf(stderr, "%lld %d %.3f\n", tick, bestLag, best);
@@ -327,9 +374,11 @@ int Loud() {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "play" && argc == 4) return Play(argv[2], std::atof(argv[3]));
-    if (mode == "align" && argc == 4) return Align(argv[2], argv[3]);
+    const std::string groove = argc == 5 ? argv[4] : "";
+    if (mode == "play" && (argc == 4 || argc == 5)) return Play(argv[2], std::atof(argv[3]), groove);
+    if (mode == "align" && (argc == 4 || argc == 5)) return Align(argv[2], argv[3], groove);
     if (mode == "loud") return Loud();
-    std::fputs("usage: bench-audio_timing play THEME SECONDS | align THEME RAW | loud\n", stderr);
+    std::fputs("usage: bench-audio_timing play THEME SECONDS [GROOVE] | align THEME RAW [GROOVE] | loud\n",
+               stderr);
     return 2;
 }

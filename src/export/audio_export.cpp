@@ -73,15 +73,15 @@ class Renderer {
         return true;
     }
 
-    // Sends `messages`, due at `ns` of the file; with `ownTimes`, a click (channel 10) at its own
-    // due time, moved as the ticks are (those of a tick come in time order, so the queue is never
-    // held up).
+    // Sends `messages`, due at `ns` of the file; with `ownTimes`, a click or a drum hit (channel
+    // 10) at its own due time, moved as the ticks are (`originNs` is the first tick's due time;
+    // those of a tick come in time order, so the queue is never held up).
     void Send(std::span<const StreamMessage> messages, std::int64_t ns, bool ownTimes,
-              int periodMs) {
+              std::int64_t originNs) {
         for (const StreamMessage& m : messages) {
             const int channel = m.status & 0x0F;
             const bool click = channel == kClickChannel - 1;
-            const std::int64_t own = m.dueNs - static_cast<std::int64_t>(periodMs) * kNsPerMs;
+            const std::int64_t own = m.dueNs - originNs;
             const std::int64_t due = ownTimes && click ? std::max(own, ns) : ns;
             QueuePush(lanes_[static_cast<std::size_t>(laneOfChannel[channel])].path->queue,
                       TimedMessage{due, MessageKind::Short, m.status, m.data1, m.data2});
@@ -164,11 +164,6 @@ class Renderer {
     std::int64_t written_ = 0;   // frames in the files
 };
 
-// The file's time of tick `tick`: the first tick at 0, as in the .mid, though live it comes one
-// period after Play.
-std::int64_t FileNs(long long tick, int periodMs) {
-    return tick * periodMs * kNsPerMs;
-}
 
 // Plays the run into every lane's file and commits them.
 bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> synths,
@@ -180,17 +175,23 @@ bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> syn
         error = "the theme has no step period";
         return false;
     }
-    const long long ticks = TicksPerPass(run) * passes;
+    const long long ticks = TicksToPlay(run, passes);
+    // The file starts at the first tick, as the .mid does, though live it comes one period after
+    // Play: every time below is moved by the first tick's due time. `endNs` is where the tick
+    // after the last would come (with the practice ramp, after the passes' own tempi).
+    std::int64_t endNs = 0;
+    const std::int64_t originNs = TempoStretches(run, passes, endNs).front().startNs;
+    const std::int64_t lengthMs = (endNs - originNs) / kNsPerMs;
     // The 32-bit sizes of a WAV header hold about 6 hours (a little header and tags aside); the
     // test is made in milliseconds first, where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxWavFrames = (static_cast<std::int64_t>(UINT32_MAX) - 4096) / 4;
     const int rate = AudioFormatRate(format);
     if (format == AudioFormat::Wav &&
-        ticks * period + kReleaseTailMs > kMaxWavFrames / rate * 1000) {
+        lengthMs + kReleaseTailMs > kMaxWavFrames / rate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
         return false;
     }
-    const std::int64_t frames = AudioFrameCount(ticks, period, rate);
+    const std::int64_t frames = FrameAtMs(lengthMs, rate) + FrameAtMs(kReleaseTailMs, rate);
 
     std::vector<std::unique_ptr<AudioFile>> files;
     std::vector<AudioFile*> filePointers;
@@ -203,17 +204,17 @@ bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> syn
     renderer.laneOfChannel = laneOfChannel;
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
-            const std::int64_t due = FileNs(std::max(tick, 0LL), period);
+            const std::int64_t due = tick < 0 ? 0 : run.tickDueNs - originNs;
             if (!renderer.RunUntil(due, frames, error)) return false;
-            renderer.Send(messages, due, tick >= 0, period);
+            renderer.Send(messages, due, tick >= 0, originNs);
             return true;
         });
     if (!played) return false;
     // One period after the last tick, where the next would come, every sounding note is released.
     StopVirtualPlayback(run);
-    const std::int64_t stopDue = FileNs(ticks, period);
+    const std::int64_t stopDue = endNs - originNs;
     if (!renderer.RunUntil(stopDue, frames, error)) return false;
-    renderer.Send(run.group, stopDue, false, period);
+    renderer.Send(run.group, stopDue, false, originNs);
     if (!renderer.Finish(frames, error)) return false;
     for (const auto& file : files) {
         if (!CommitAudioFile(*file, error)) return false;
@@ -230,9 +231,13 @@ bool WriteAudioFile(VirtualPlayback& run, int passes, OfflineSynth& synth, Audio
     return Render(run, passes, synths, {}, format, titles, {&path, 1}, error);
 }
 
-std::vector<Stem> StemsOf(bool clicks) {
+std::vector<Stem> StemsOf(bool clicks, bool drums) {
     std::vector<Stem> stems = {{"chords", kTrebleChannel}, {"bass", kBassChannel}};
-    if (clicks) stems.push_back({"clicks", kClickChannel});
+    if (drums) {
+        stems.push_back({"drums", kClickChannel});
+    } else if (clicks) {
+        stems.push_back({"clicks", kClickChannel});
+    }
     return stems;
 }
 

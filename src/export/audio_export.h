@@ -24,12 +24,6 @@ inline constexpr int kReleaseTailMs = 2000;
 inline std::int64_t FrameAtMs(std::int64_t ms, int rate) {
     return ms * rate / 1000;
 }
-// Frames of a rendering of `ticks` ticks: up to the release one period after the
-// last tick, then the tail.
-inline std::int64_t AudioFrameCount(long long ticks, int periodMs, int rate) {
-    return FrameAtMs(ticks * periodMs, rate) + FrameAtMs(kReleaseTailMs, rate);
-}
-
 // Plays `passes` passes of a started playback (which must have a step period) through `synth`
 // (made for the format's rate) into the file at `path`, tagged with `title`; it appears only
 // when it was written whole. False with `error` set when the rendering would be too long for a
@@ -43,9 +37,10 @@ struct Stem {
     std::string_view name;
     int channel = 0;
 };
-// The stems of a rendering: the chords (channel 1), the bass (channel 2), and with the metronome
-// on its clicks (channel 10).
-std::vector<Stem> StemsOf(bool clicks);
+// The stems of a rendering: the chords (channel 1), the bass (channel 2), and what channel 10
+// plays: "drums" with a drum groove (the clicks and the count-in's sticks with them), else
+// "clicks" with the metronome or a count-in.
+std::vector<Stem> StemsOf(bool clicks, bool drums);
 // The file of one stem: the output's name with "-STEM" before its extension ("song.wav" becomes
 // "song-bass.wav").
 std::string StemPath(const std::string& path, std::string_view stem);

@@ -17,7 +17,7 @@ void AppendEventLines(std::string& text, long long tick, std::span<const StreamM
 }
 
 bool WriteEventLines(VirtualPlayback& run, int passes, std::FILE* out) {
-    const long long ticks = TickPeriodMs(run) > 0 ? TicksPerPass(run) * passes : 0;
+    const long long ticks = TickPeriodMs(run) > 0 ? TicksToPlay(run, passes) : 0;
     std::string text;
     text.reserve(kFlushBytes + 1024);
     const auto flush = [&] {

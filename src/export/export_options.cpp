@@ -37,6 +37,57 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// A decimal number of at most three digits from `low` to `high`: digits only.
+bool SmallNumber(std::string_view digits, int low, int high, int& value) {
+    if (digits.empty() || digits.size() > 3) return false;
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high;
+}
+
+// "A-B": slots A to B in playing order, 1 <= A <= B <= 16.
+bool ParseRange(std::string_view text, ExportOptions& options) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return false;
+    int a = 0;
+    int b = 0;
+    if (!SmallNumber(text.substr(0, dash), 1, 16, a) ||
+        !SmallNumber(text.substr(dash + 1), 1, 16, b) || a > b)
+        return false;
+    options.rangeFirst = a - 1;
+    options.rangeLast = b - 1;
+    return true;
+}
+
+// "N:M[:LIMIT][:fifth|semitone]": every N passes (1-16), M BPM more (0-20), up to LIMIT (1-500),
+// and the key moved up a fifth or a semitone.
+bool ParseRamp(std::string_view text, ExportOptions& options, std::string& error) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = text.find(':', from);
+        parts.push_back(text.substr(from, colon == std::string_view::npos ? colon : colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    options.rampKeyMove = 0;
+    if (parts.size() > 2 && (parts.back() == "fifth" || parts.back() == "semitone")) {
+        options.rampKeyMove = parts.back() == "fifth" ? 1 : 2;
+        parts.pop_back();
+    }
+    if (parts.size() < 2 || parts.size() > 3 || !SmallNumber(parts[0], 1, 16, options.rampEvery) ||
+        !SmallNumber(parts[1], 0, 20, options.rampStep) ||
+        (parts.size() == 3 && !SmallNumber(parts[2], 1, 500, options.rampLimit))) {
+        error = "--ramp takes N:M[:LIMIT][:fifth|semitone]: every N passes (1 to 16), M BPM more "
+                "(0 to 20), up to LIMIT BPM (1 to 500), and the key moved, not '" +
+                std::string(text) + "'";
+        return false;
+    }
+    return true;
+}
+
 bool SetMode(ExportOptions& options, ModeChoice mode, std::string& error) {
     if (options.mode != ModeChoice::FromTheme && options.mode != mode) {
         error = "--block and --arpeggio exclude each other";
@@ -61,7 +112,23 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool chart = false;
     bool transposed = false;
     bool optionsEnded = false;
+    bool playing = false;  // an option of what plays beyond the theme: not with --chords
     std::vector<std::string_view> files;
+    // The value of option `name` at args[i]: the next argument, or what follows "name=".
+    const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
+        const std::string_view arg = args[i];
+        if (arg.size() > name.size()) {
+            text = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (i + 1 == args.size()) return false;
+        text = args[++i];
+        return true;
+    };
+    const auto named = [](std::string_view arg, std::string_view name) {
+        return arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
+                               arg[name.size()] == '=');
+    };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -119,6 +186,39 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 value = arg.substr(8);
             }
             if (!ParseLoops(value, options.loops, error)) return false;
+        } else if (named(arg, "--drums")) {
+            std::string_view name;
+            if (!value(i, "--drums", name) || name.empty()) {
+                error = "--drums needs a groove's name (--drums list names them)";
+                return false;
+            }
+            options.drums = name;
+            playing = name != "list";
+        } else if (named(arg, "--count-in")) {
+            std::string_view measures;
+            if (!value(i, "--count-in", measures) ||
+                (measures != "0" && measures != "1" && measures != "2")) {
+                error = "--count-in takes 0, 1 or 2 measures";
+                return false;
+            }
+            options.countIn = measures[0] - '0';
+            playing = true;
+        } else if (named(arg, "--ramp")) {
+            std::string_view ramp;
+            if (!value(i, "--ramp", ramp)) {
+                error = "--ramp needs N:M[:LIMIT][:fifth|semitone]";
+                return false;
+            }
+            if (!ParseRamp(ramp, options, error)) return false;
+            playing = true;
+        } else if (named(arg, "--range")) {
+            std::string_view range;
+            if (!value(i, "--range", range) || !ParseRange(range, options)) {
+                error = "--range takes slots A-B, 1 <= A <= B <= 16, not '" + std::string(range) +
+                        "'";
+                return false;
+            }
+            playing = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -131,6 +231,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (version) {
         options.action = ExportAction::Version;
+        return true;
+    }
+    if (options.drums == "list") {
+        if (events || chords || click || playing || !files.empty()) {
+            error = "--drums list takes no other option and no file";
+            return false;
+        }
+        options.action = ExportAction::DrumsList;
         return true;
     }
     if (events && chords) {
@@ -148,9 +256,9 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (chart || musicXml) {
         // A page of its own from the theme: none of the stream's options, a theme and an output.
         const std::string option = chart ? "--chart" : "--musicxml";
-        if (events || chords || stems || click) {
-            error = option + " takes a theme and an output file, and no --events, --chords, "
-                             "--stems or --click";
+        if (events || chords || stems || click || playing) {
+            error = option + " takes a theme and an output file, and none of --events, --chords, "
+                             "--stems, --click, --drums, --count-in, --range or --ramp";
             return false;
         }
         if (files.size() != 2) {
@@ -164,6 +272,11 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (click && chords) {
         error = "--click goes with --events or a .mid or audio output, not --chords";
+        return false;
+    }
+    if (chords && playing) {
+        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or audio output, "
+                "not --chords";
         return false;
     }
     options.click = click;
@@ -209,17 +322,18 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 }
 
 std::string ExportUsage() {
-    return "usage: sorvanta-export [--block | --arpeggio] [--loops N] [--click] --events "
-           "THEME.txt\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.mid\n"
-           "       sorvanta-export [--block | --arpeggio] [--loops N] [--click] THEME.txt OUT.wav\n"
+    return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
+           "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
+           "       sorvanta-export [PLAYING] [--stems] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
-           "       sorvanta-export --stems [...] THEME.txt OUT.wav   (OUT-chords.wav, OUT-bass.wav, ...)\n"
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
            "OUT.pdf\n"
            "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
+           "       sorvanta-export --drums list\n"
            "       sorvanta-export --version\n"
+           "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
+           "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
            "Plays THEME.txt as the window program does, in virtual time, and writes what it "
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
@@ -234,7 +348,16 @@ std::string ExportUsage() {
            " (default 1)\n"
            "  --click      the metronome too: a click on every beat on channel 10 (in a .mid, a\n"
            "               track of its own)\n"
-           "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and with\n"
-           "               --click OUT-clicks, each as long as the mix; together they sum to it\n"
+           "  --drums NAME the drum groove NAME on channel 10 instead of the clicks (in a .mid, a\n"
+           "               track of its own); --drums list prints each groove and its meter\n"
+           "  --count-in N N measures (0 to 2) of sticks on channel 10 before the first slot\n"
+           "  --range A-B  loop slots A to B (1 to 16, in playing order) instead of all sixteen;\n"
+           "               a pass is then one pass over them\n"
+           "  --ramp N:M[:LIMIT][:fifth|semitone]  every N passes (1 to 16) the tempo M BPM (0 to\n"
+           "               20) higher, up to LIMIT BPM (default 500), and the key a fifth or a\n"
+           "               semitone higher; a .mid gets a tempo at each pass that changes\n"
+           "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
+           "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
+           "               together they sum to it\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -7,7 +7,17 @@
 
 #include "rules/chord_chart.h"
 
-enum class ExportAction { Events, Chords, MidiFile, AudioFile, MusicXml, Chart, Version, Help };
+enum class ExportAction {
+    Events,
+    Chords,
+    MidiFile,
+    AudioFile,
+    MusicXml,
+    Chart,
+    DrumsList,
+    Version,
+    Help
+};
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -24,13 +34,22 @@ struct ExportOptions {
     bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
     // The instrument the names are written for (--chart and --chords only).
     Transposition transposition = Transposition::Concert;
+    std::string drums;   // the groove to play (--drums NAME); empty: none
+    int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
+    int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
+    int rangeLast = 15;
+    int rampEvery = 0;    // the practice ramp (--ramp N:M[:LIMIT]): every N passes (0: off),
+    int rampStep = 0;     // M BPM more,
+    int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest),
+    int rampKeyMove = 0;  // and the key moved: 0 not, 1 a fifth, 2 a semitone
     std::string themePath;
     std::string outputPath;  // empty for --events and --chords
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,
-// naming the problem) for an unknown option, --events with --chords, a bad --loops value, a missing
-// or extra file name, or an output name that is neither .mid nor one of the audio formats.
+// naming the problem) for an unknown option, --events with --chords, a bad --loops value, an
+// option without its value, a missing or extra file name, or an output name that is neither .mid
+// nor one of the audio formats. `--drums list` alone lists the grooves.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

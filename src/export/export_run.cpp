@@ -20,8 +20,14 @@
 #include "export/midi_export.h"
 #include "export/virtual_playback.h"
 #include "midi/synth_out.h"
+#include "document/meters.h"
+#include "playback/count_in.h"
+#include "playback/drums.h"
+#include "playback/grooves.h"
 #include "playback/lead_sheet.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
+#include "playback/ramp.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -95,7 +101,8 @@ int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FIL
     AudioFormatFor(options.outputPath, format);
     std::string error;
     // One synthesizer for the mix, one per stem.
-    const std::vector<Stem> stems = StemsOf(MetronomeOn(run.engine));
+    const std::vector<Stem> stems =
+        StemsOf(MetronomeOn(run.engine) || options.countIn > 0, !options.drums.empty());
     std::vector<std::unique_ptr<OfflineSynth>> synths;
     std::vector<OfflineSynth*> synthPointers;
     for (std::size_t i = 0; i < (options.stems ? stems.size() : 1); ++i) {
@@ -134,6 +141,17 @@ int ExportMusicXml(VirtualPlayback& run, const ExportOptions& options,
     return 0;
 }
 
+// Every groove, one a line: its name, a tab, its meter as the meter cell shows it.
+int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
+    std::string text;
+    for (const Groove& groove : library.grooves) {
+        text += groove.name + '\t' + MeterAt(groove.meter)->text + '\n';
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        return Fail(err, "cannot write to standard output");
+    return 0;
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -147,6 +165,15 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Version) {
         std::fprintf(out, "sorvanta-export %s\n", SORVANTA_VERSION);
         return 0;
+    }
+
+    GrooveLibrary grooves;
+    if (options.action == ExportAction::DrumsList || !options.drums.empty()) {
+        if (!LoadGrooveFile(GrooveFilePath(), grooves, error)) return Fail(err, error);
+        if (options.action == ExportAction::DrumsList) return ListDrums(grooves, out, err);
+        if (FindGroove(grooves, options.drums) < 0) {
+            return Fail(err, "no groove named '" + options.drums + "' (--drums list names them)");
+        }
     }
 
     if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
@@ -165,6 +192,15 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
     if (options.click) SetMetronome(run.engine, true);
+    SetCountIn(run.engine, options.countIn);
+    SetLoopStart(run.engine, options.rangeFirst);
+    SetLoopEnd(run.engine, options.rangeLast);
+    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
+            static_cast<RampKeyMove>(options.rampKeyMove));
+    if (!options.drums.empty()) {
+        run.engine.grooves = &grooves;
+        SetDrums(run.engine, FindGroove(grooves, options.drums));
+    }
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
 
     if (options.action == ExportAction::Events) {

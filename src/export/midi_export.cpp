@@ -6,14 +6,19 @@
 #include "export/export_output.h"
 #include "midi/channels.h"
 #include "midi/smf.h"
+#include "playback/count_in.h"
+#include "playback/drums.h"
+#include "playback/grooves.h"
 #include "playback/metronome.h"
 
 namespace {
 
 // An upper bound of the bytes one playback tick adds to the file: at most ten messages of the
 // parts and four of the clicks (two beats of a block slot and their releases), each a three-byte
-// event and a delta of at most three bytes.
+// event and a delta of at most three bytes; a drum groove may add a measure's hits and their
+// releases.
 constexpr std::int64_t kMaxBytesPerTick = (10 + 4) * 6;
+constexpr std::int64_t kMaxDrumBytesPerTick = 2 * kMaxGrooveHits * 6;
 
 // The export's one thread. A message of the metronome's (channel 10).
 bool IsClick(const StreamMessage& m) {
@@ -30,24 +35,36 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         error = "the theme has no step period";
         return false;
     }
-    const long long ticks = TicksPerPass(run) * passes;
-    if (ticks * kMaxBytesPerTick > static_cast<long long>(UINT32_MAX) - 1024) {
+    const long long ticks = TicksToPlay(run, passes);
+    const bool drums = DrumsChosen(run.engine) >= 0 || CountInMeasures(run.engine) > 0;
+    const std::int64_t bytesPerTick = kMaxBytesPerTick + (drums ? kMaxDrumBytesPerTick : 0);
+    if (ticks * bytesPerTick > static_cast<long long>(UINT32_MAX) - 1024) {
         error = "too many passes for a MIDI file";
         return false;
     }
 
+    std::int64_t endNs = 0;
+    const std::vector<TempoStretch> stretches = TempoStretches(run, passes, endNs);
     SmfTrack conductor;
     AppendTrackName(conductor, title);
     AppendTimeSignature(conductor, 0, grid.numerator, grid.denominator, grid.clocksPerClick);
-    AppendTempo(conductor, 0, grid.microsPerQuarter);
-    AppendEndOfTrack(conductor, 0);
+    // One tempo, or one at the start of each pass whose tempo the practice ramp raised.
+    std::int64_t lastTempoAt = 0;
+    for (const TempoStretch& stretch : stretches) {
+        MidiGrid at = grid;
+        MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, stretch.periodMs, at);
+        lastTempoAt = stretch.firstTick * grid.ticksPerStep;
+        AppendTempo(conductor, lastTempoAt, at.microsPerQuarter);
+        grid.tempoClamped = grid.tempoClamped || at.tempoClamped;
+    }
+    AppendEndOfTrack(conductor, lastTempoAt);
 
     AtomicFile file;
     if (!OpenExportOutput(path, file, error)) return false;
     const auto put = [&](std::span<const std::uint8_t> bytes) {
         return WriteAtomicFile(file, bytes.data(), bytes.size(), error);
     };
-    const bool clicks = MetronomeOn(run.engine);
+    const bool clicks = MetronomeOn(run.engine) || drums;
     const auto header = SmfHeader(clicks ? 3 : 2, kTicksPerQuarter);
     const auto conductorHeader = SmfTrackHeader(static_cast<std::uint32_t>(conductor.bytes.size()));
     const auto partsHeader = SmfTrackHeader(0);  // its length is known at the end
@@ -70,11 +87,9 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
     // The clicks are a track of their own, each at its own due time: a beat between two ticks
     // lies between their file ticks. The track is small (a few events a beat) and kept whole.
     SmfTrack clickTrack;
-    AppendTrackName(clickTrack, "Metronome");
-    const std::int64_t periodNs = static_cast<std::int64_t>(TickPeriodMs(run)) * 1'000'000;
+    AppendTrackName(clickTrack, drums ? "Drums" : "Metronome");
     const auto clickAt = [&](const StreamMessage& m) {
-        const std::int64_t sinceFirstTick = std::max<std::int64_t>(m.dueNs - periodNs, 0);
-        return (sinceFirstTick * grid.ticksPerStep + periodNs / 2) / periodNs;
+        return GridPlace(stretches, m.dueNs, grid.ticksPerStep);
     };
     // `at` is the tick's place; a click of the tick is placed by its own time unless `atEnd`.
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages, bool atEnd) {

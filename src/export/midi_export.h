@@ -14,7 +14,8 @@
 // period) and writes the file at `path` as it goes, whole or not at all: a first track with the
 // tempo, the time signature and `title` as its name, and a second track with both parts in send
 // order (channel 1 treble, channel 2 bass), ending with the release of every note still
-// sounding. With the metronome on, a third track holds its clicks (channel 10), each at its own
+// sounding. With the metronome on or a drum groove, a third track holds channel 10 (the clicks,
+// or the drums named "Drums"), each at its own
 // time. False with `error` set when the file would be too large or cannot be written.
 bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
                    const std::string& path, MidiGrid& grid, std::string& error);

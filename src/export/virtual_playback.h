@@ -35,6 +35,7 @@ struct VirtualPlayback {
     Engine engine;
     bool arpeggio = false;
     std::vector<StreamMessage> group;  // the messages of the tick just run
+    std::int64_t tickDueNs = 0;        // the virtual time the tick just run was due
 };
 
 // Reads the theme into the engine's document; false
@@ -46,8 +47,26 @@ void StartVirtualPlayback(VirtualPlayback& run, bool arpeggio);
 // The armed timer's period in ms (the arpeggio step period in arpeggio mode); 0 when the theme
 // has no step period and no timer was armed.
 int TickPeriodMs(const VirtualPlayback& run);
-// Ticks in one pass over the sixteen slots: 16 in block mode, 16 x pattern steps in arpeggio mode.
+// Ticks in one pass over the sixteen slots (or the loop range's): 16 in block mode, 16 x pattern
+// steps in arpeggio mode.
 long long TicksPerPass(const VirtualPlayback& run);
+// Ticks of a started playback over `passes` passes, its count-in first.
+long long TicksToPlay(const VirtualPlayback& run, int passes);
+// One stretch of a playback at one tick period, from tick `firstTick` (due at `startNs`) on: one
+// for the whole playback unless the practice ramp raises the tempo.
+struct TempoStretch {
+    long long firstTick = 0;
+    std::int64_t startNs = 0;
+    int periodMs = 0;
+};
+// The stretches of `passes` passes of a started playback, its count-in first, and in `endNs` the
+// due time of the tick that would follow the last.
+std::vector<TempoStretch> TempoStretches(const VirtualPlayback& run, int passes,
+                                         std::int64_t& endNs);
+// The place of the virtual time `dueNs` on the grid of `stretches`, in units of 1 / `perTick` of
+// a tick (a time before the first tick is its place), rounded to the nearest.
+std::int64_t GridPlace(const std::vector<TempoStretch>& stretches, std::int64_t dueNs,
+                       std::int64_t perTick);
 // Runs the armed tick once; its messages, then those due before the next tick (the metronome's
 // clicks between ticks and their releases), are then in `group`.
 void FireVirtualTick(VirtualPlayback& run);

@@ -3,10 +3,12 @@
 
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
+#include "playback/count_in.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
 #include "playback/metronome.h"
 #include "playback/playback_lock.h"
+#include "playback/ramp.h"
 #include "playback/rebuild.h"
 #include "playback/takes.h"
 #include "playback/ticks.h"
@@ -41,6 +43,8 @@ void StopPlayback(Engine& engine) {
         engine.counters.slot = 0;
         engine.counters.step = 0;
         engine.counters.previousSlot = 0;
+        engine.countIn.ticksLeft = 0;
+        RestartRamp(engine, true);
         ClearStruckLowNotes(engine.counters.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
     }
@@ -57,6 +61,11 @@ void StartPlayback(Engine& engine, bool arpeggioChecked) {
         ResolveEngineProgression(engine);
         engine.playback.periodMs = StepPeriod(engine.doc).value_or(0);
         VoiceEngineProgression(engine);
+        BeginCountIn(engine, arpeggioChecked);
+        // Play starts at the loop range's first slot (0 without a range).
+        engine.counters.slot = engine.range.first;
+        engine.counters.previousSlot = engine.range.first;
+        RestartRamp(engine, true);
     }
     if (engine.playback.playing != 1) {
         CopyCheckBox(engine, arpeggioChecked);
@@ -82,6 +91,10 @@ void ArmTimer(Engine& engine, bool arpeggioChecked) {
     PlaybackState& state = engine.playback;
     if (state.timerId != kNoTimer) KillPlaybackTimer(engine);  // at most one timer
     DropClickStrikes(engine);  // the beats still to come were on the old timer's grid
+    {
+        const PlaybackLockHold locked(engine);
+        RestartRamp(engine, false);  // armed at the theme's tempo
+    }
     if (state.periodMs < 1) return;
     if (arpeggioChecked) {
         int steps = 0;

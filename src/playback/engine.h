@@ -8,6 +8,9 @@
 //                  it changes only while no timer runs)
 //   counters       slot/step/previousSlot/lowNotes under the lock (both threads)
 //   metronome      under the lock (the window thread, the ticks and the metronome's one-shot)
+//   drums, countIn, range, ramp   under the lock (the window thread and the ticks)
+//   rampShown      the ticks publish what the ramp plays (relaxed atomics); the window reads it
+//   grooves        set once before playback starts; read by the window thread and the ticks
 //   playbackLock   held by a tick for its whole run; never held while the timer is killed
 //   playhead       a tick publishes the slot it struck (relaxed atomics); the window reads it
 //   previewSounding  window thread only: the dialog preview chord that sounds on channel 4
@@ -27,6 +30,7 @@
 #include "playback/thread_annotations.h"
 #include "playback/timer.h"
 
+struct GrooveLibrary;
 struct Takes;
 
 // The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
@@ -57,6 +61,12 @@ struct Engine {
     PlaybackState playback;
     PlaybackCounters counters GUARDED_BY(playbackLock);
     Metronome metronome GUARDED_BY(playbackLock);
+    Drums drums GUARDED_BY(playbackLock);
+    CountIn countIn GUARDED_BY(playbackLock);
+    LoopRange range GUARDED_BY(playbackLock);
+    Ramp ramp GUARDED_BY(playbackLock);
+    RampShown rampShown;
+    const GrooveLibrary* grooves = nullptr;
     PlaybackLock playbackLock;
     Playhead playhead;
     PreviewChord previewSounding;

@@ -77,7 +77,21 @@ void ManualTimer::Fire() {
     const std::int64_t due = NextTickNs();
     AdvanceTo(due);
     ++fired_;
+    inTick_ = true;
     tick_(context_, due);
+    inTick_ = false;
+    if (changedPeriodMs_ > 0 && id_ != kNoTimer) {
+        // The next tick one new period after this one's due time.
+        armedAtNs_ = due;
+        fired_ = 0;
+        periodMs_ = changedPeriodMs_;
+    }
+    changedPeriodMs_ = 0;
+}
+
+// The test's thread, inside a tick.
+void ManualTimer::ChangePeriodFromTick(int periodMs) {
+    if (inTick_ && periodMs >= 1) changedPeriodMs_ = periodMs;
 }
 
 std::int64_t ManualTimer::NextOneShotNs() const {

@@ -15,6 +15,7 @@ class ManualTimer final : public TimerService {
     unsigned CreateOneShot(TickFunction fire, void* context) override;
     void ArmOneShot(unsigned id, std::int64_t dueNs) override;
     void DestroyOneShot(unsigned id) override;
+    void ChangePeriodFromTick(int periodMs) override;
     // 1 unless set: a driver whose ticks lie apart by other than the armed period says by how
     // much, so that what falls between two ticks (the metronome's beats) divides its spacing.
     double PeriodScale() const override { return periodScale_; }
@@ -56,7 +57,9 @@ class ManualTimer final : public TimerService {
     void* context_ = nullptr;
     std::int64_t nowNs_ = 0;
     std::int64_t armedAtNs_ = 0;
-    std::int64_t fired_ = 0;          // ticks since the arming
+    std::int64_t fired_ = 0;          // ticks since the arming (or the last change of period)
+    bool inTick_ = false;
+    int changedPeriodMs_ = 0;  // asked for by the tick running, 0: none
     double periodScale_ = 1;
     OneShot oneShots_[kMaxOneShots];  // one-shot id i + 1
 };

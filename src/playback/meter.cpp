@@ -20,9 +20,14 @@ std::optional<int> StepPeriod(const ThemeDocument& doc) {
     const int bpm = TextToInt(doc.bpm);
     const Meter* meter = MeterAt(TextToInt(doc.meter));
     if (bpm < 1 || meter == nullptr) return std::nullopt;
+    return HalfMeasureMs(bpm, *meter);
+}
+
+std::optional<int> HalfMeasureMs(int bpm, const Meter& meter) {
+    if (bpm < 1) return std::nullopt;
     const int beat = 60000 / bpm;
     // Half a measure: one beat, one and a half beats or two beats.
-    const int period = meter->beatsPerMeasure * beat / 2;
+    const int period = meter.beatsPerMeasure * beat / 2;
     return std::max(period, 1);
 }
 
@@ -42,12 +47,14 @@ void BuildMeterPattern(Engine& engine) {
         pattern.octave[k] = 0;
     }
     pattern.beats = 0;
+    pattern.meter = -1;
     if (meter == nullptr) return;  // no pattern; `steps` stays as it was
 
     const PatternRow& row = *meter->pattern;
     const int v = TextToInt(engine.doc.trebleVelocity);
     pattern.steps = static_cast<std::int8_t>(row.steps);
     pattern.beats = static_cast<std::int8_t>(meter->beatsPerMeasure);
+    pattern.meter = static_cast<std::int8_t>(TextToInt(engine.doc.meter));
     for (int k = 0; k < row.steps; ++k) {
         pattern.voice[k] = static_cast<std::int8_t>(row.voice[k]);
         pattern.velocity[k] = StepVelocity(v, row.accent[k]);

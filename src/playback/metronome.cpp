@@ -47,35 +47,18 @@ void ArmForEarliest(Engine& engine) REQUIRES(engine.playbackLock) {
         engine.timer.ArmOneShot(engine.metronome.oneShot, engine.metronome.pending[0].dueNs);
 }
 
-// Lock held. A click's release, 50 ms after its strike.
+// Lock held. A strike's release, its length after it.
 void ScheduleRelease(Metronome& metronome, const PendingClick& strike) {
-    Schedule(metronome, PendingClick{strike.dueNs + kClickLengthNs, strike.note, 0});
+    Schedule(metronome, PendingClick{strike.dueNs + strike.lengthNs, strike.note, 0});
 }
 
-// Timer thread, lock held. A beat at `dueNs`: struck now when it is the tick's own, otherwise
-// listed for its time. Its release is listed once it is struck, so a beat dropped before its time
-// leaves no release behind. Velocity 0 is silence: no click.
+// Timer thread, lock held. A beat at `dueNs`. Velocity 0 is silence: no click.
 void Beat(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, bool first)
     REQUIRES(engine.playbackLock) {
-    Metronome& metronome = engine.metronome;
     const int velocity = std::clamp(TextToInt(engine.doc.trebleVelocity), 0, 127);
     if (velocity == 0) return;
-    if (metronome.pendingCount == Metronome::kCapacity) return;
-    const PendingClick click{dueNs,
-                             static_cast<std::uint8_t>(first ? kFirstBeatNote : kOtherBeatNote),
-                             static_cast<std::uint8_t>(velocity)};
-    if (dueNs == tickNs) {
-        SendNoteOn(engine.midi, kClickChannel, click.note, click.velocity);  // at the tick's time
-        ScheduleRelease(metronome, click);
-    } else {
-        Schedule(metronome, click);
-    }
-}
-
-// Timer thread. The time of the tick running on this thread.
-std::int64_t TickNs() {
-    const std::int64_t due = TickDueNs();
-    return due != 0 ? due : MonotonicNowNs();
+    StrikePercussion(engine, tickNs, dueNs, first ? kFirstBeatNote : kOtherBeatNote, velocity,
+                     kClickLengthNs);
 }
 
 // The one-shot's thread. Sends every click due by `dueNs`, each with its own due time, and asks
@@ -97,16 +80,55 @@ void FireClicks(void* context, std::int64_t dueNs) {
 
 }  // namespace
 
-void SetMetronome(Engine& engine, bool on) {
+// Timer thread, lock held. Struck now when it is the tick's own, otherwise listed for its time.
+// Its release is listed once it is struck, so a strike dropped before its time leaves no release
+// behind.
+void StrikePercussion(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, int note,
+                      int velocity, std::int64_t lengthNs) {
+    Metronome& metronome = engine.metronome;
+    if (metronome.pendingCount == Metronome::kCapacity) return;
+    const PendingClick click{dueNs, static_cast<std::uint8_t>(note),
+                             static_cast<std::uint8_t>(velocity), lengthNs};
+    if (dueNs == tickNs) {
+        SendNoteOn(engine.midi, kClickChannel, click.note, click.velocity);  // at the tick's time
+        ScheduleRelease(metronome, click);
+    } else {
+        Schedule(metronome, click);
+    }
+}
+
+void ArmPercussion(Engine& engine) {
+    ArmForEarliest(engine);
+}
+
+std::int64_t TickNs() {
+    const std::int64_t due = TickDueNs();
+    return due != 0 ? due : MonotonicNowNs();
+}
+
+std::int64_t TickPeriodNs(const Engine& engine) {
+    const int periodMs = engine.ramp.periodMs > 0 ? engine.ramp.periodMs : engine.playback.periodMs;
+    return ScaledPeriodNs(static_cast<std::int64_t>(periodMs) * kNsPerMs,
+                          engine.timer.PeriodScale());
+}
+
+unsigned PercussionOneShot(Engine& engine) {
     unsigned oneShot = kNoTimer;
     {
         const PlaybackLockHold locked(engine);
         oneShot = engine.metronome.oneShot;
     }
-    if (on && oneShot == kNoTimer) oneShot = engine.timer.CreateOneShot(FireClicks, &engine);
+    if (oneShot != kNoTimer) return oneShot;
+    oneShot = engine.timer.CreateOneShot(FireClicks, &engine);
+    const PlaybackLockHold locked(engine);
+    engine.metronome.oneShot = oneShot;
+    return oneShot;
+}
+
+void SetMetronome(Engine& engine, bool on) {
+    const unsigned oneShot = on ? PercussionOneShot(engine) : kNoTimer;
     const PlaybackLockHold locked(engine);
     Metronome& metronome = engine.metronome;
-    metronome.oneShot = oneShot;
     // Without a one-shot (no thread to be had) a beat between ticks could not be sent: stay off.
     metronome.on = on && oneShot != kNoTimer;
     if (!metronome.on) DropStrikes(metronome);
@@ -123,10 +145,7 @@ void ClickBlockTick(Engine& engine, int slot) {
     const int beats = engine.pattern.beats;
     if (!engine.metronome.on || beats < 1) return;
     const std::int64_t tickNs = TickNs();
-    // The period changes only while no timer runs (killed first, armed after); the timer spaces
-    // its ticks by the scaled period, and the beats between them divide that.
-    const std::int64_t periodNs = ScaledPeriodNs(
-        static_cast<std::int64_t>(engine.playback.periodMs) * kNsPerMs, engine.timer.PeriodScale());
+    const std::int64_t periodNs = TickPeriodNs(engine);
     const int half = slot % 2;
     for (int j = 0; j < beats; ++j) {
         const int at = 2 * j - half * beats;  // in units of periodNs / beats from this tick

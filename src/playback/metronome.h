@@ -9,7 +9,8 @@
 #include "playback/engine.h"
 
 // Window thread. The menu's check item "メトロノーム". On: the clicks start at the next beat on a
-// tick. Off: no new clicks; those struck are still released on time. Nothing else changes.
+// tick. Off: no new clicks; those struck are still released on time. Nothing else changes. While
+// a drum groove plays (playback/drums.h) it stands in for the clicks.
 void SetMetronome(Engine& engine, bool on);
 // Window thread.
 bool MetronomeOn(Engine& engine);
@@ -18,6 +19,24 @@ bool MetronomeOn(Engine& engine);
 void ClickBlockTick(Engine& engine, int slot) REQUIRES(engine.playbackLock);
 // Timer thread, playback lock held. The click of an arpeggio tick at `step`.
 void ClickArpeggioStep(Engine& engine, int step) REQUIRES(engine.playbackLock);
+
+// The list of channel-10 messages is shared with the drums and the count-in:
+// Timer thread, lock held. One note struck at `dueNs` (at once when that is `tickNs`, the tick's
+// own time; else by the one-shot) and released `lengthNs` after it.
+void StrikePercussion(Engine& engine, std::int64_t tickNs, std::int64_t dueNs, int note,
+                      int velocity, std::int64_t lengthNs) REQUIRES(engine.playbackLock);
+// Timer thread, lock held. Asks the one-shot for the earliest message listed.
+void ArmPercussion(Engine& engine) REQUIRES(engine.playbackLock);
+// Timer thread. The due time of the tick running on this thread.
+std::int64_t TickNs();
+// Timer thread, lock held. The running timer's period on the clock of its deadlines. The period
+// changes only while no timer runs (killed first, armed after); the timer spaces its ticks by the
+// scaled period, and what falls between them divides that. While the practice ramp has moved
+// the tempo, its period (playback/ramp.h).
+std::int64_t TickPeriodNs(const Engine& engine) REQUIRES(engine.playbackLock);
+// Window thread, playback lock not held. The one-shot of the list, made the first time it is
+// needed; kNoTimer when no thread can be had.
+unsigned PercussionOneShot(Engine& engine);
 
 // Window thread, playback lock not held, after the periodic timer was killed and before it is
 // armed anew: beats still to come belong to the old grid and are dropped; releases stay.

@@ -4,6 +4,7 @@
 #include "harmony/voicing.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
+#include "playback/ramp.h"
 
 void ResolveEngineProgression(Engine& engine) {
     ResolveProgression(engine.resolved, engine.tables, engine.frame, engine.doc);
@@ -12,4 +13,5 @@ void ResolveEngineProgression(Engine& engine) {
 void VoiceEngineProgression(Engine& engine) {
     VoiceProgression(engine.voiced, engine.resolved);
     BuildMeterPattern(engine);
+    RampResolveKeys(engine);  // nothing without a key move
 }

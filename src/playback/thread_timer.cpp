@@ -44,6 +44,7 @@ struct ArmedTimer {
     const SampleClock* clock = nullptr;  // the sample clock the deadlines follow, if any
     TickFunction tick = nullptr;
     void* context = nullptr;
+    std::int64_t changedPeriodNs = 0;  // timer thread only: asked for by the tick running
 
     // Sequentially consistent, both: see RunTimer.
     std::atomic<bool> stop{false};
@@ -69,6 +70,9 @@ struct ThreadTimer::Impl {
 
 namespace {
 
+// Timer thread. The timer whose tick runs on this thread, for ChangePeriodFromTick.
+thread_local ArmedTimer* tRunning = nullptr;
+
 // Timer thread. A kill sets `stop` and then wakes the thread only while `sleeping` is set; each
 // side writes its own flag before reading the other's, so either the thread sees `stop` before a
 // tick or the killer sees the tick running and sends nothing: the wake-up signal never lands
@@ -90,7 +94,13 @@ void RunTimer(ArmedTimer& timer) {
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
         const std::int64_t nowNs = MonotonicNowNs();
+        tRunning = &timer;
         timer.tick(timer.context, schedule.dueNs);
+        tRunning = nullptr;
+        if (timer.changedPeriodNs > 0) {
+            schedule.periodNs = timer.changedPeriodNs;  // the next deadline one new period on
+            timer.changedPeriodNs = 0;
+        }
         AdvanceTickSchedule(schedule, nowNs, timer.clock);
     }
 
@@ -189,6 +199,10 @@ void ThreadTimer::DestroyOneShot(unsigned id) {
     if (id == kNoTimer || id > Impl::kMaxOneShots) return;
     std::unique_ptr<OneShotThread> timer(impl_->oneShots[id - 1].exchange(nullptr));
     if (timer) StopOneShotThread(*timer);
+}
+
+void ThreadTimer::ChangePeriodFromTick(int periodMs) {
+    if (tRunning != nullptr && periodMs >= 1) tRunning->changedPeriodNs = periodMs * kNsPerMs;
 }
 
 double ThreadTimer::PeriodScale() const {

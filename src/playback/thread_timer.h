@@ -23,6 +23,7 @@ class ThreadTimer final : public TimerService {
     unsigned CreateOneShot(TickFunction fire, void* context) override;
     void ArmOneShot(unsigned id, std::int64_t dueNs) override;
     void DestroyOneShot(unsigned id) override;
+    void ChangePeriodFromTick(int periodMs) override;
     double PeriodScale() const override;
 
     struct Impl;

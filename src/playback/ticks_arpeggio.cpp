@@ -2,9 +2,13 @@
 #include <cstdint>
 
 #include "midi/channels.h"
+#include "playback/count_in.h"
+#include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
+#include "playback/ramp.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -37,7 +41,9 @@ void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
     const bool previousHoldsChord = HoldsChord(engine.resolved[p]);
     const int lowS = LowNote(engine, s);
     const int lowP = LowNote(engine, p);
-    const bool even = s % 2 == 0;
+    // The loop's first slot starts afresh as slot 0 does, even when a range starts it on a second
+    // half: whatever the range's end left sounding is released.
+    const bool even = s % 2 == 0 || s == engine.range.first;
     const auto release = [&engine](int note) { TickNoteOn(engine, kTrebleChannel, note, 0); };
 
     const std::uint32_t resets = midi.resets.load();
@@ -66,12 +72,15 @@ void ArpeggioTick(Engine& engine) {
     PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
+    if (CountInTick(engine, n)) return;
+    RampKeyStep(engine);
     const int s = state.slot;
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
     RecordTick(engine, true, s, k);
-    ClickArpeggioStep(engine, k);
+    if (!DrumsPlay(engine)) ClickArpeggioStep(engine, k);  // a groove stands in for the clicks
+    DrumTick(engine, k, n, InLastMeasure(engine, s, true));
 
     // The slot stays marked from its step 0 to the next slot's step 0.
     if (k == 0) PublishPlayhead(engine.playhead, s);
@@ -90,8 +99,10 @@ void ArpeggioTick(Engine& engine) {
         state.step = k + 1;
     } else {
         state.step = 0;
-        state.slot = (s + 1) % kSlotCount;
+        if (s == engine.range.last) RampPassEnded(engine, true);
+        state.slot = NextSlot(engine, s);
     }
+    RampKeyHeldRelease(engine);
 }
 
 // Timer thread.

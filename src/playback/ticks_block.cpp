@@ -2,9 +2,13 @@
 #include <algorithm>
 
 #include "midi/channels.h"
+#include "playback/count_in.h"
+#include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
+#include "playback/ramp.h"
 #include "playback/playback_lock.h"
 #include "playback/ticks.h"
 
@@ -20,13 +24,16 @@ int SoundingCount(const ResolvedSlot& slot) {
 // Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
+    if (CountInTick(engine, 2)) return;
+    RampKeyStep(engine);
     PlaybackCounters& state = engine.counters;
     const int s = state.slot;
     const int p = state.previousSlot;
     const ResolvedSlot& current = engine.resolved[s];
     const ResolvedSlot& previous = engine.resolved[p];
     RecordTick(engine, false, s, 0);
-    ClickBlockTick(engine, s);
+    if (!DrumsPlay(engine)) ClickBlockTick(engine, s);  // a groove stands in for the clicks
+    DrumTick(engine, s % 2, 2, InLastMeasure(engine, s, false));
 
     if (HoldsChord(current)) {
         const int bassVelocity = TextToInt(engine.doc.bassVelocity);
@@ -39,16 +46,18 @@ void BlockTick(Engine& engine) {
             TickNoteOn(engine, kTrebleChannel, current.chord[k], trebleVelocity);
         }
         state.previousSlot = s;
-    } else if (s % 2 == 0 && s >= 2) {
-        // An empty first half starts its measure with a rest; an empty second half (or slot 0)
-        // lets the last chord ring on.
+    } else if (s % 2 == 0 && s != engine.range.first) {
+        // An empty first half starts its measure with a rest; an empty second half (or the
+        // loop's first slot, 0 unless a range is set) lets the last chord ring on.
         TickNoteOn(engine, kBassChannel, previous.bass, 0);
         for (int k = 0; k < SoundingCount(previous); ++k) {
             TickNoteOn(engine, kTrebleChannel, previous.chord[k], 0);
         }
     }
     PublishPlayhead(engine.playhead, s);
-    state.slot = (s + 1) % kSlotCount;
+    if (s == engine.range.last) RampPassEnded(engine, false);
+    state.slot = NextSlot(engine, s);
+    RampKeyHeldRelease(engine);
 }
 
 // Timer thread.

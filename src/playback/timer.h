@@ -31,6 +31,12 @@ class TimerService {
     // come. Returns only when no fire of it runs and none will start. kNoTimer is harmless.
     virtual void DestroyOneShot(unsigned id) = 0;
 
+    // Timer thread, inside a tick of the periodic timer: neither waits nor allocates. The next
+    // tick comes `periodMs` (>= 1) after this tick's deadline, and each after it as far apart, on
+    // the same clock as before (the practice ramp's tempo steps). Ignored outside a tick, and by
+    // a timer that keeps no period of its own.
+    virtual void ChangePeriodFromTick(int /*periodMs*/) {}
+
     // Any thread: neither waits nor allocates. How many CLOCK_MONOTONIC nanoseconds the periodic
     // timer's deadlines now lie apart per nanosecond of its period (see playback/tick_deadlines.h),
     // so that a time between two ticks can be placed on the same clock as the ticks; 1 for a

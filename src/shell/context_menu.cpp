@@ -4,16 +4,44 @@
 #include <QMenu>
 #include <QString>
 
-std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items) {
-    auto menu = std::make_unique<QMenu>(owner);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const ContextMenuItem& item = items[i];
+namespace {
+
+// Window thread. Adds `items` to `menu`, numbering the actions from `next` on, depth first.
+void AddItems(QMenu* menu, const std::vector<ContextMenuItem>& items, int& next) {
+    for (const ContextMenuItem& item : items) {
+        if (item.separatorBefore) menu->addSeparator();
+        if (!item.subItems.empty()) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
+            sub->setEnabled(item.enabled);
+            AddItems(sub, item.subItems, next);
+            continue;
+        }
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
         action->setEnabled(item.enabled);
         action->setCheckable(item.checkable);
         action->setChecked(item.checkable && item.checked);
-        action->setData(static_cast<int>(i));
+        action->setData(next++);
     }
+}
+
+// Window thread. The item that AddItems numbered `number`, counting down from it; null when none.
+const ContextMenuItem* ItemNumbered(const std::vector<ContextMenuItem>& items, int& number) {
+    for (const ContextMenuItem& item : items) {
+        if (!item.subItems.empty()) {
+            if (const ContextMenuItem* found = ItemNumbered(item.subItems, number)) return found;
+        } else if (number-- == 0) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items) {
+    auto menu = std::make_unique<QMenu>(owner);
+    int next = 0;
+    AddItems(menu.get(), items, next);
     return menu;
 }
 
@@ -22,9 +50,9 @@ bool RunContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items,
     const std::unique_ptr<QMenu> menu = BuildContextMenu(owner, items);
     const QAction* chosen = menu->exec(globalPosition);
     if (chosen == nullptr) return false;
-    const int index = chosen->data().toInt();
-    if (index < 0 || index >= static_cast<int>(items.size())) return false;
-    const ContextMenuItem& item = items[static_cast<std::size_t>(index)];
-    if (item.chosen) item.chosen(chosen->isChecked());
+    int number = chosen->data().toInt();
+    const ContextMenuItem* item = number < 0 ? nullptr : ItemNumbered(items, number);
+    if (item == nullptr) return false;
+    if (item->chosen) item->chosen(chosen->isChecked());
     return true;
 }

@@ -1,5 +1,5 @@
 // The main window's right-click menu on its background, built from a list of items so that each
-// feature adds its own entry (a plain command, or a checkable switch).
+// feature adds its own entry (a plain command, a checkable switch, or a sub-menu of such items).
 #pragma once
 
 #include <QPoint>
@@ -15,10 +15,13 @@ struct ContextMenuItem {
     bool enabled = true;
     bool checkable = false;
     bool checked = false;                      // checkable items only: the state shown
-    std::function<void(bool checked)> chosen;  // runs once the menu has closed
+    std::function<void(bool checked)> chosen = {};  // runs once the menu has closed
+    std::vector<ContextMenuItem> subItems = {};     // not empty: the item opens this sub-menu
+    bool separatorBefore = false;                   // a line above the item
 };
 
-// Window thread. A menu of `items` in their order; each action's data is its index in `items`.
+// Window thread. A menu of `items` in their order; each action's data is its number counting the
+// items depth first (with no sub-menu, its index in `items`).
 std::unique_ptr<QMenu> BuildContextMenu(QWidget* owner, const std::vector<ContextMenuItem>& items);
 
 // Window thread. Shows the menu of `items` at `globalPosition` and waits in its event loop until

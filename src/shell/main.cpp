@@ -11,10 +11,12 @@
 #include "midi/midi_backends.h"
 #include "midi/synth_out_settings.h"
 #include "playback/engine.h"
+#include "playback/grooves.h"
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
+#include "shell/remembered_settings.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "shell/window_arguments.h"
@@ -53,6 +55,14 @@ int main(int argc, char** argv) {
     static SampleClock sampleClock;
     ThreadTimer timer(&sampleClock);
     Engine engine(timer);
+    GrooveLibrary grooves;  // fixed from here on: the menu and the ticks read it
+    std::string grooveProblem;
+    if (LoadGrooveFile(GrooveFilePath(), grooves, grooveProblem)) {
+        engine.grooves = &grooves;
+    } else {
+        std::fprintf(stderr, "Sorvanta: no drum grooves: %s\n", grooveProblem.c_str());
+    }
+    LoadRememberedSettings(engine);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);

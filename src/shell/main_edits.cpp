@@ -10,7 +10,11 @@
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
+#include "shell/drum_menu.h"
+#include "shell/loop_menu.h"
 #include "shell/main_window.h"
+#include "shell/ramp_menu.h"
+#include "shell/remembered_settings.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
 
@@ -60,10 +64,26 @@ void MainWindow::OpenUnsavedCommand() {
 std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     std::vector<ContextMenuItem> items = {
         {"メトロノーム", true, true, MetronomeOn(engine_),
-         [this](bool checked) { SetMetronome(engine_, checked); }},
-        {"前回の編集を開く", HasUnsaved(unsaved_), false, false,
-         [this](bool) { OpenUnsavedCommand(); }},
+         [this](bool checked) {
+             SetMetronome(engine_, checked);
+             SaveRememberedSettings(engine_);
+         }},
     };
+    for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
+    items.push_back(CountInMenuItem(engine_));
+    items.push_back(RampMenuItem(engine_, this));
+    items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
+                     [this](bool) { OpenUnsavedCommand(); }});
+    // A choice of the additions is remembered for the next run.
+    for (ContextMenuItem& item : items) {
+        for (ContextMenuItem& sub : item.subItems) {
+            std::function<void(bool)> chosen = std::move(sub.chosen);
+            sub.chosen = [this, chosen](bool checked) {
+                chosen(checked);
+                SaveRememberedSettings(engine_);
+            };
+        }
+    }
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
@@ -89,11 +109,27 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // Window thread. The menu belongs to the background: a right click on a control shows none.
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos()) != nullptr) return;
+    QWidget* child = event->reason() == QContextMenuEvent::Mouse ? childAt(event->pos()) : nullptr;
+    const int chordCell = ChordCellPosition(child);
+    if (child != nullptr && chordCell < 0) return;  // a chord cell has a menu of its own
     if (commandRunning_ || shutDown_) return;
     event->accept();
     // The chosen item runs after the menu has closed, as a command of its own.
-    RunContextMenu(this, ContextMenuItems(), event->globalPos());
+    RunContextMenu(this, chordCell >= 0 ? ChordCellMenuItems(chordCell) : ContextMenuItems(),
+                   event->globalPos());
+}
+
+// Window thread.
+int MainWindow::ChordCellPosition(const QWidget* child) const {
+    for (int id = kFirstChordCell; id <= kLastChordCell; ++id) {
+        if (child != nullptr && child == Control(id)) return id - kFirstChordCell;
+    }
+    return -1;
+}
+
+// Window thread.
+std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
+    return LoopMenuItems(engine_, position, [this] { update(); });
 }
 
 // Window thread, while the window closes. Never asks and never waits: a failure is one line.

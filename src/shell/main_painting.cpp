@@ -51,3 +51,12 @@ void PaintMainWindow(QPainter& painter, const QFont& labelFont) {
     }
     painter.restore();
 }
+
+void PaintLoopRange(QPainter& painter, int first, int last) {
+    const QColor mark(255, 170, 0);
+    for (const ControlSpec& spec : kMainControls) {
+        const int position = spec.id - kFirstChordCell;
+        if (spec.kind != ControlKind::ChordCell || position < first || position > last) continue;
+        painter.fillRect(QRect(spec.x, spec.y + spec.height + 2, spec.width, 2), mark);
+    }
+}

@@ -16,3 +16,6 @@ QFont MakeLabelFont();
 
 // Window thread. Draws the rulers under both rows of chord cells and the eleven labels.
 void PaintMainWindow(QPainter& painter, const QFont& labelFont);
+// Window thread. The loop range's mark: a thin line under each chord cell from playing position
+// `first` to `last`, painted only while a range narrower than the sixteen slots is set.
+void PaintLoopRange(QPainter& painter, int first, int last);

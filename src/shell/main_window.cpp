@@ -20,12 +20,14 @@
 #include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/engine.h"
+#include "playback/loop_range.h"
 #include "playback/open_theme.h"
 #include "playback/playback_lock.h"
 #include "playback/takes.h"
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
+#include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drag.h"
@@ -87,6 +89,9 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
     playhead_ = new PlayheadView(
         engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
+    // The practice ramp's tempo and key show in their cells while it plays them.
+    new RampTempoView(engine_, controls_.cell(kTempoCell), controls_.cell(kKeyCell),
+                      [this] { RefreshDisplay(); }, this);
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
@@ -343,6 +348,8 @@ void MainWindow::ShutDown() {
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintMainWindow(painter, labelFont_);
+    const LoopRange range = LoopRangeOf(engine_);
+    if (!IsWholeLoop(range)) PaintLoopRange(painter, range.first, range.last);
 }
 
 bool MainWindow::event(QEvent* event) {

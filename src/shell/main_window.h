@@ -59,6 +59,10 @@ class MainWindow : public QWidget {
     void OpenUnsavedCommand();
     // Window thread. The items of the right-click menu on the background, as it shows them now.
     std::vector<ContextMenuItem> ContextMenuItems();
+    // Window thread. The items of the right-click menu of the chord cell of playing position
+    // `position` (0-15); the playing position of a chord cell, -1 for any other widget.
+    std::vector<ContextMenuItem> ChordCellMenuItems(int position);
+    int ChordCellPosition(const QWidget* child) const;
 
     // Window thread. The control of `id`, or null.
     QWidget* Control(int id) const { return controls_.control(id); }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix under DESTDIR and checks the tree: the programs, the
-# desktop entry and metainfo (validated), the icons, the example themes, the man pages and the
-# LV2 bundle.
+# desktop entry and metainfo (validated), the icons, the example themes, the drum grooves, the
+# man pages and the LV2 bundle.
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -47,6 +47,9 @@ done
 theme=$(find "$root/share/sorvanta/Theme" -name '*.txt' | head -1)
 "$root/bin/sorvanta-export" --chart "$theme" "$stage/chart.pdf" || fail "--chart"
 [ "$(head -c 5 "$stage/chart.pdf")" = "%PDF-" ] || fail "--chart wrote no PDF"
+# The installed programs find the grooves installed beside them.
+[ -s "$root/share/sorvanta/grooves.txt" ] || fail "missing share/sorvanta/grooves.txt"
+"$root/bin/sorvanta-export" --drums list | grep -q $'^waltz\t3 / 4$' || fail "--drums list"
 # The LV2 bundle where the hosts look (lib/lv2, not the multiarch folder), valid and loadable.
 if [ -d "$build_dir/lv2/sorvanta.lv2" ]; then
   bundle=$root/lib/lv2/sorvanta.lv2

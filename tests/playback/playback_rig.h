@@ -93,6 +93,25 @@ struct PlaybackRig {
     Stream Sounding() { return StillSounding(All()); }
 };
 
+// One recorded message with the time it was due.
+struct TimedMsg {
+    std::int64_t dueNs;
+    int status;
+    int note;
+    int velocity;
+    bool operator==(const TimedMsg&) const = default;
+};
+
+// Everything the rig recorded, with due times; the reset markers left out.
+inline std::vector<TimedMsg> Timed(PlaybackRig& rig) {
+    std::lock_guard lock(rig.recording.mutex);
+    std::vector<TimedMsg> out;
+    for (const RecordedMessage& m : rig.recording.messages) {
+        if (m.status != 0) out.push_back({m.dueNs, m.status, m.data1, m.data2});
+    }
+    return out;
+}
+
 // Messages of one channel only (1-16), in order.
 inline Stream OnChannel(const Stream& stream, int channel) {
     Stream out;

@@ -79,6 +79,40 @@ TEST(ThreadTimer, FirstTickComesOnePeriodAfterArming) {
     EXPECT_LT(firstNs, 150 * kMs);
 }
 
+// The due times a tick is given, and the tick at which it asks for a new period.
+struct PeriodChange {
+    ThreadTimer* timer = nullptr;
+    std::array<std::int64_t, 16> dueNs{};
+    std::atomic<int> count{0};
+};
+
+void ChangeAtThirdTick(void* context, std::int64_t dueNs) {
+    auto& change = *static_cast<PeriodChange*>(context);
+    const int n = change.count.load();
+    if (n < 16) change.dueNs[n] = dueNs;
+    if (n == 2) change.timer->ChangePeriodFromTick(120);
+    change.count.store(n + 1);
+}
+
+TEST(ThreadTimer, APeriodChangedInATickTakesItsDeadlineOnExactly) {
+    ThreadTimer timer;
+    PeriodChange change;
+    change.timer = &timer;
+    const unsigned id = timer.TimeSetEvent(40, ChangeAtThirdTick, &change);
+    ASSERT_NE(id, kNoTimer);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (change.count.load() < 6 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timer.TimeKillEvent(id);
+    ASSERT_GE(change.count.load(), 6);
+    // Deadlines, not wake-ups: exact unless a tick comes a whole period late (a stalled machine).
+    EXPECT_EQ(change.dueNs[1] - change.dueNs[0], 40 * kMs);
+    EXPECT_EQ(change.dueNs[2] - change.dueNs[1], 40 * kMs);
+    EXPECT_EQ(change.dueNs[3] - change.dueNs[2], 120 * kMs);
+    EXPECT_EQ(change.dueNs[5] - change.dueNs[4], 120 * kMs);
+    timer.ChangePeriodFromTick(5);  // outside a tick: nothing
+}
+
 TEST(ThreadTimer, RefusesWhatCannotBeArmed) {
     ThreadTimer timer;
     TickLog log;

@@ -281,7 +281,8 @@ class UnsavedCloseTest : public QObject {
         QVERIFY(!(*kept)->isEnabled());
     }
 
-    // The menu belongs to the background: a right click on a cell opens none.
+    // The menu belongs to the background: a right click on a value cell opens none (a chord
+    // cell has a menu of its own, tests/shell/loop_menu_qtest.cpp).
     void aRightClickOnACellShowsNoMenu() {
         ShellFixture f;
         QVERIFY(f.ShowActive());
@@ -292,7 +293,7 @@ class UnsavedCloseTest : public QObject {
                 popup->close();
             }
         });
-        QWidget* cell = f.window->Control(1001);
+        QWidget* cell = f.window->Control(kKeyCell);
         QContextMenuEvent event(QContextMenuEvent::Mouse, cell->rect().center(),
                                 cell->mapToGlobal(cell->rect().center()));
         QApplication::sendEvent(cell, &event);

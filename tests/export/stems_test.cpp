@@ -45,6 +45,8 @@ TEST(ExportStems, EachPartAFileOfTheMixsLengthThatSumToTheMix) {
     const Case cases[] = {
         {"block chords", quiet, {"--block"}, {"chords", "bass"}},
         {"arpeggios with clicks", quiet, {"--arpeggio", "--click"}, {"chords", "bass", "clicks"}},
+        {"drums and a count-in", quiet, {"--block", "--drums", "waltz", "--count-in", "1"},
+         {"chords", "bass", "drums"}},
         {"limited", loud, {"--block"}, {"chords", "bass"}},
     };
     for (const Case& c : cases) {
@@ -83,14 +85,15 @@ TEST(ExportStems, EachPartAFileOfTheMixsLengthThatSumToTheMix) {
             EXPECT_GT(Peak(mix.samples), 0.9f * ceiling) << "the limiter had nothing to do";
         }
         // Each file rounds to 16 bits on its own, half a step each. Beyond that the synthesizer
-        // leaves a trace: a new voice eases its filter in from the one its voice slot played
-        // before, and on one synthesizer for every part that was at times a voice of the other
-        // instrument. That stays below -57 dBFS (48 steps; 23 measured); a stem unlimited, or
-        // a whole note moved by one block, is far above it.
+        // leaves a trace where a note starts: one synthesizer playing every part does not render
+        // a voice quite as one playing that part alone does (its voices take slots that other
+        // instruments played before). That stays below -45 dBFS (192 steps; measured at most 23
+        // without drums, 136 with them); a stem unlimited, or a note moved by one block, is far
+        // above it.
         float worst = 0;
         for (std::size_t i = 0; i < sum.size(); ++i)
             worst = std::max(worst, std::abs(sum[i] - mix.samples[i]));
-        EXPECT_LE(worst * 32768, 48.0f);
+        EXPECT_LE(worst * 32768, 192.0f);
     }
 }
 

@@ -25,7 +25,6 @@ int main(int, char** argv) {
     NameSoundServerRole();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
-    InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
     // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
@@ -36,12 +35,17 @@ int main(int, char** argv) {
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
-    OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
+    // The first frame needs neither Qt's Japanese texts (its dialogs' buttons) nor the sound and
+    // MIDI output: they start once it is on the screen.
+    window.StartAfterFirstFrame([&] {
+        InstallJapaneseQtTexts(application);
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+    });
     window.show();
     return application.exec();
 }

@@ -89,6 +89,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos()) != nullptr) return;
     if (commandRunning_ || shutDown_) return;
     event->accept();
+    RunDeferredStart();
     // The chosen item runs after the menu has closed, as a command of its own.
     RunContextMenu(this, ContextMenuItems(), event->globalPos());
 }

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
@@ -77,7 +78,6 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
       labelFont_(MakeLabelFont()) {
     Q_INIT_RESOURCE(sorvanta);
     setWindowTitle(QStringLiteral("Sorvanta"));
-    setWindowIcon(MainIcon());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(kMainBackground));
     setPalette(colours);
@@ -124,6 +124,7 @@ bool MainWindow::ArpeggioChecked() const {
 void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // The main window takes no command while a dialog of an earlier command is open.
     if (commandRunning_ || shutDown_) return;
+    RunDeferredStart();  // a command right after the window appeared finds the output open
     commandRunning_ = true;
     CopyCheckBox(engine_, ArpeggioChecked());
     body();
@@ -347,6 +348,31 @@ void MainWindow::ShutDown() {
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintMainWindow(painter, labelFont_);
+    if (firstFramePainted_) return;
+    firstFramePainted_ = true;
+    // The children paint after the window in this pass, which ends with the flush to the screen:
+    // a zero timer runs after it.
+    QTimer::singleShot(0, this, [this] { AfterFirstFrame(); });
+}
+
+// Window thread. The icon is no part of the frame; its seven sizes take a few milliseconds to
+// decode.
+void MainWindow::AfterFirstFrame() {
+    setWindowIcon(MainIcon());
+    RunDeferredStart();
+}
+
+void MainWindow::StartAfterFirstFrame(std::function<void()> start) {
+    deferredStart_ = std::move(start);
+    if (firstFramePainted_) QTimer::singleShot(0, this, [this] { RunDeferredStart(); });
+}
+
+// Window thread.
+void MainWindow::RunDeferredStart() {
+    if (!deferredStart_ || shutDown_) return;
+    const std::function<void()> start = std::move(deferredStart_);
+    deferredStart_ = nullptr;
+    start();
 }
 
 bool MainWindow::event(QEvent* event) {

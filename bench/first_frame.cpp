@@ -3,7 +3,7 @@
 // takes the time of the first damage report (the program's first drawing into a window).
 // Runs a program and a reference in turn, so both see the same machine.
 //
-//   bench-first_frame [--runs N] REFERENCE -- PROGRAM [ARGS...]
+//   bench-first_frame [--runs N] REFERENCE [ARGS...] -- PROGRAM [ARGS...]
 //
 // Run it on a display of its own (xvfb-run -a -s "-screen 0 1280x1024x24" ...), where no other
 // client makes windows. Prints each pair, the medians and their ratio.
@@ -97,12 +97,16 @@ int main(int argc, char** argv) {
         runs = std::max(1, std::atoi(argv[at + 1]));
         at += 2;
     }
-    if (argc - at < 3 || std::strcmp(argv[at + 1], "--") != 0) {
-        std::fprintf(stderr, "usage: bench-first_frame [--runs N] REFERENCE -- PROGRAM [ARGS...]\n");
+    int dashes = at;
+    while (dashes < argc && std::strcmp(argv[dashes], "--") != 0) ++dashes;
+    if (dashes == at || dashes + 1 >= argc) {
+        std::fprintf(stderr,
+                     "usage: bench-first_frame [--runs N] REFERENCE [ARGS...] -- PROGRAM [ARGS...]\n");
         return 2;
     }
-    char* reference[] = {argv[at], nullptr};
-    char* const* program = argv + at + 2;
+    std::vector<char*> reference(argv + at, argv + dashes);
+    reference.push_back(nullptr);
+    char* const* program = argv + dashes + 1;
 
     Watcher w;
     w.display = XOpenDisplay(nullptr);
@@ -123,9 +127,9 @@ int main(int argc, char** argv) {
         double b = -1;
         if (i % 2 == 0) {
             a = TimeFirstFrame(w, program);
-            b = TimeFirstFrame(w, reference);
+            b = TimeFirstFrame(w, reference.data());
         } else {
-            b = TimeFirstFrame(w, reference);
+            b = TimeFirstFrame(w, reference.data());
             a = TimeFirstFrame(w, program);
         }
         if (a < 0 || b < 0) {

@@ -15,7 +15,7 @@
 # processes that map them) of /proc/PID/smaps_rollup at the end of the SECONDS of playing; CPU is
 # the process's user and system time over those SECONDS. SORVANTA_BENCH_SMAPS=DIR keeps each
 # program's resident memory by mapping there; SORVANTA_BENCH_SHOT=FILE.png saves the screen once
-# the window program plays.
+# the window program plays; SORVANTA_BENCH_THREADS=1 prints each thread's CPU time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${1:-build-release}
@@ -83,12 +83,25 @@ rollup() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/smaps_rollup"; }
 # User and system clock ticks of PID.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# Clock ticks of each thread of PID: "TID TICKS NAME" lines.
+thread_ticks() {
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(awk '{ print $14 + $15 }' "$t/stat") $(tr ' ' _ <"$t/comm")"
+  done 2>/dev/null
+}
+
 # Measures PID over the SECONDS: prints "RSS_KiB PSS_KiB CPU_PERCENT".
 measure() {
   local pid=$1 t0 t1 c0 c1
   c0=$(ticks "$pid"); t0=$(date +%s%N)
+  [ -z "${SORVANTA_BENCH_THREADS:-}" ] || thread_ticks "$pid" >"$work/threads0"
   sleep "$seconds"
   c1=$(ticks "$pid"); t1=$(date +%s%N)
+  # SORVANTA_BENCH_THREADS=1: each thread's share of the CPU time, on standard error.
+  if [ -n "${SORVANTA_BENCH_THREADS:-}" ]; then
+    thread_ticks "$pid" | join - <(sort "$work/threads0") 2>/dev/null |
+      awk -v name="$(cat /proc/"$pid"/comm)" '{ printf "  %s thread %s (%s): %d ticks\n", name, $1, $3, $2 - $4 }' >&2
+  fi
   echo "$(rollup "$pid" Rss) $(rollup "$pid" Pss) $(awk -v c=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" \
     -v ns=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')"
 }

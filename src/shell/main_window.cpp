@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -47,7 +48,10 @@ constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 QIcon MainIcon() {
     QIcon icon;
     for (int size : kIconSizes) {
-        icon.addFile(QStringLiteral(":/MYICON/sorvanta-%1.png").arg(size), QSize(size, size));
+        // As PNG, which Qt reads itself: a reader left to guess would load every image plug-in.
+        QImageReader reader(QStringLiteral(":/MYICON/sorvanta-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

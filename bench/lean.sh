@@ -148,12 +148,13 @@ run_fluidsynth() {
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
 }
 
+# The empty window, with ARGS (--text: one label of Japanese text).
 run_empty() {
-  "$empty" & local pid=$!
+  "$empty" "$@" & local pid=$!
   window_of Empty >/dev/null
   sleep 1
   echo "$(rollup "$pid" Rss) $(rollup "$pid" Pss)"
-  [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/empty.txt"
+  [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/empty$1.txt"
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
 }
 
@@ -164,13 +165,17 @@ for run in $(seq "$runs"); do
   read -r ours_rss ours_pss ours_cpu < <(run_program)
   read -r fs_rss fs_pss fs_cpu < <(run_fluidsynth)
   read -r qt_rss qt_pss < <(run_empty)
+  read -r text_rss text_pss < <(run_empty --text)
   printf '%-4s %-10s %10s %10s %8s\n' "$run" sorvanta "$(mib "$ours_rss")" "$(mib "$ours_pss")" "$ours_cpu"
   printf '%-4s %-10s %10s %10s %8s\n' "$run" fluidsynth "$(mib "$fs_rss")" "$(mib "$fs_pss")" "$fs_cpu"
   printf '%-4s %-10s %10s %10s %8s\n' "$run" 'empty Qt' "$(mib "$qt_rss")" "$(mib "$qt_pss")" -
+  printf '%-4s %-10s %10s %10s %8s\n' "$run" '+ a label' "$(mib "$text_rss")" "$(mib "$text_pss")" -
   awk -v o="$ours_rss" -v op="$ours_pss" -v f="$fs_rss" -v fp="$fs_pss" -v q="$qt_rss" -v qp="$qt_pss" \
-    -v oc="$ours_cpu" -v fc="$fs_cpu" 'BEGIN {
+    -v oc="$ours_cpu" -v fc="$fs_cpu" -v t="$text_rss" 'BEGIN {
       printf "     memory: Rss %.1f against %.1f + %.1f = %.1f MiB, ratio %.2f; Pss %.1f against %.1f MiB, ratio %.2f\n",
         o / 1024, f / 1024, q / 1024, (f + q) / 1024, o / (f + q), op / 1024, (fp + qp) / 1024, op / (fp + qp)
+      printf "     with the labelled window instead: Rss %.1f against %.1f MiB, ratio %.2f\n",
+        o / 1024, (f + t) / 1024, o / (f + t)
       printf "     CPU: %.2f %% against %.2f %%, ratio %.2f\n", oc, fc, (fc > 0 ? oc / fc : 0) }'
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
     int dashes = at;
     while (dashes < argc && std::strcmp(argv[dashes], "--") != 0) ++dashes;
     if (dashes == at || dashes + 1 >= argc) {
-        std::fprintf(stderr,
-                     "usage: bench-first_frame [--runs N] REFERENCE [ARGS...] -- PROGRAM [ARGS...]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench-first_frame [--runs N] REFERENCE [ARGS...] -- PROGRAM [ARGS...]\n");
         return 2;
     }
     std::vector<char*> reference(argv + at, argv + dashes);

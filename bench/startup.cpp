@@ -60,12 +60,14 @@ class TimedWindow final : public MainWindow {
 
   protected:
     void paintEvent(QPaintEvent* event) override {
+        if (!painted_) {
+            painted_ = true;
+            // The children paint after the window in the same pass, and the pass ends with the
+            // flush to the screen: report just after it, ahead of what the window starts after
+            // its first frame (queued by its own paintEvent below).
+            QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
+        }
         MainWindow::paintEvent(event);
-        if (painted_) return;
-        painted_ = true;
-        // The children paint after the window in the same pass, and the pass ends with the flush
-        // to the screen: report just after it.
-        QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
     }
 
   private:

@@ -1,6 +1,10 @@
-// The window program. It takes no command line: Qt sees only the program's name.
+// The window program: `sorvanta [THEME]` (shell/window_arguments.h). Qt sees only the program's
+// name.
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "audio/sample_clock.h"
@@ -13,10 +17,26 @@
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
+#include "shell/window_arguments.h"
 #include "widgets/fonts.h"
 
 // Window thread.
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    const WindowArguments arguments =
+        ParseWindowArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (arguments.action) {
+        case WindowAction::Run:
+            break;
+        case WindowAction::Help:
+            std::fputs(WindowUsage(), stdout);
+            return 0;
+        case WindowAction::Version:
+            std::printf("sorvanta %s\n", SORVANTA_VERSION);
+            return 0;
+        case WindowAction::Error:
+            std::fprintf(stderr, "sorvanta: %s\n", arguments.error.c_str());
+            return 2;
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     // A sound or MIDI server that goes away leaves its client libraries writing to a closed socket:
@@ -47,5 +67,13 @@ int main(int, char** argv) {
         OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
     });
     window.show();
+    if (!arguments.themePath.empty()) {
+        // Once the window is up, so that a theme that cannot be read says so over it. Absolute,
+        // as the open dialog would give it, so the dialog starts from its folder next time.
+        std::error_code error;
+        std::string path = std::filesystem::absolute(arguments.themePath, error).string();
+        if (error) path = arguments.themePath;
+        QTimer::singleShot(0, &window, [&window, path] { window.OpenGivenTheme(path); });
+    }
     return application.exec();
 }

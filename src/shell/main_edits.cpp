@@ -33,7 +33,7 @@ void MainWindow::PlayOrStopKey() {
 }
 
 // Window thread.
-void MainWindow::OpenDroppedTheme(const std::string& path) {
+void MainWindow::OpenGivenTheme(const std::string& path) {
     const DocumentSnapshot before = TakeSnapshot(engine_);
     RunAsCommand([&] {
         lastOpenPath_ = path;  // as the open dialog remembers the file chosen in it
@@ -81,7 +81,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     const std::optional<std::string> path = DroppedThemePath(event->mimeData());
     if (!path) return;
     event->acceptProposedAction();
-    OpenDroppedTheme(*path);
+    OpenGivenTheme(*path);
 }
 
 // Window thread. The menu belongs to the background: a right click on a control shows none.

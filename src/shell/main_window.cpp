@@ -90,6 +90,10 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     CreateMainControls(this, controls_, [this](int id) { DispatchCommand(id); });
     playhead_ = new PlayheadView(
         engine_, [this](int position) { return controls_.cell(kFirstChordCell + position); }, this);
+    // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
+    soundNotice_ = new SoundNotice(
+        engine_.midi, [this] { return engine_.playback.playing == 1; },
+        [this](const QString& text) { seams_.showNotice(this, QStringLiteral("Sorvanta"), text); }, this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();
@@ -137,16 +141,6 @@ void MainWindow::RunAsCommand(const std::function<void()>& body) {
     playhead_->Update();
     commandRunning_ = false;
     if (closeRequested_) close();
-}
-
-// Window thread. Play looks as if it works when the synthesizer cannot sound; the first Play
-// after the reason is known says why, once per run.
-void MainWindow::NoticeSoundProblemOnce() {
-    if (soundProblemShown_) return;
-    const SoundProblem problem = MidiOutSoundProblem(engine_.midi);
-    if (problem == SoundProblem::None) return;
-    soundProblemShown_ = true;
-    seams_.showMessage(QStringLiteral("Sorvanta"), SoundProblemText(problem));
 }
 
 void MainWindow::DispatchCommand(int id) {
@@ -209,7 +203,7 @@ void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
             break;
         case kPlayButton:
             StartPlayback(engine_, ArpeggioChecked());
-            NoticeSoundProblemOnce();
+            soundNotice_->Played();
             break;
         case kStopButton:
             SendWindowMessage(engine_, WM_STOPPLAYBACK);

@@ -21,6 +21,7 @@
 
 struct Engine;
 class PlayheadView;
+class SoundNotice;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -49,11 +50,12 @@ class MainWindow : public QWidget {
     void CloseFromSignal();
 
     // Window thread, each as a command (ignored while another command's dialog is open): undo or
-    // redo the newest step; open `path` as if chosen in the theme cell's open dialog; open the
-    // document kept when the window last closed with changes.
+    // redo the newest step; open `path` (dropped on the window or named on the command line) as
+    // if chosen in the theme cell's open dialog; open the document kept when the window last
+    // closed with changes.
     void UndoCommand();
     void RedoCommand();
-    void OpenDroppedTheme(const std::string& path);
+    void OpenGivenTheme(const std::string& path);
     void OpenUnsavedCommand();
     // Window thread. The items of the right-click menu on the background, as it shows them now.
     std::vector<ContextMenuItem> ContextMenuItems();
@@ -91,7 +93,6 @@ class MainWindow : public QWidget {
     void KeepDocumentOnClose();
     void ShutDown();
     void EndModalDialogs();
-    void NoticeSoundProblemOnce();
     void FitFrame();
     void AfterFirstFrame();
     void RunDeferredStart();
@@ -103,13 +104,13 @@ class MainWindow : public QWidget {
     CellTexts cellTexts_;  // kept between refreshes: a key or meter without a name keeps its text
     CellTooltips cellTooltips_;
     PlayheadView* playhead_ = nullptr;  // a child of the window
+    SoundNotice* soundNotice_ = nullptr;  // a child of the window
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;
     bool commandRunning_ = false;  // a command (and maybe its modal dialog) is under way
     bool closeRequested_ = false;  // close once the running command has returned
     bool shutDown_ = false;
-    bool soundProblemShown_ = false;
     QMargins fittedFrame_;  // the frame margins the size was last fitted to
     std::function<void()> deferredStart_;  // until it has run
     bool firstFramePainted_ = false;

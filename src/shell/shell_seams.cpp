@@ -68,6 +68,12 @@ ShellSeams RealShellSeams() {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, nullptr);
         box.exec();
     };
+    seams.showNotice = [](QWidget* owner, const QString& caption, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);  // a message box with an owner would block it
+        box->show();
+    };
     seams.chordDialog = RunChordDialog;
     seams.keyDialog = RunKeyDialog;
     seams.meterDialog = RunMeterDialog;

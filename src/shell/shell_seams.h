@@ -1,6 +1,7 @@
-// Everything the main window hands to a modal loop of its own: the seven dialogs, the two file
-// dialogs and the error message. The program uses the real ones; a test puts functions in their
-// place and sees what a command asked for without any modal loop.
+// Everything the main window hands to a modal loop of its own, or to a window of its own: the
+// seven dialogs, the two file dialogs, the error message and the notice. The program uses the
+// real ones; a test puts functions in their place and sees what a command asked for without any
+// modal loop.
 #pragma once
 
 #include <QString>
@@ -21,6 +22,10 @@ struct ShellSeams {
     std::function<std::optional<std::string>(QWidget* owner, std::string& lastPath)> chooseOpenPath;
     // Window thread. A message box with one OK button and no owner.
     std::function<void(const QString& caption, const QString& text)> showMessage;
+    // Window thread. The same box over `owner`, without a modal loop: it returns at once, the
+    // window goes on (the playhead moves), and OK closes the box; it keeps no program running
+    // once `owner` has closed.
+    std::function<void(QWidget* owner, const QString& caption, const QString& text)> showNotice;
 
     // Window thread. The settings dialogs: the choice on OK, nothing on Cancel.
     using Choice = std::optional<DialogChoice>;

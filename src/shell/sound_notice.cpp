@@ -29,3 +29,35 @@ QString SoundProblemText(SoundProblem problem) {
     }
     return {};
 }
+
+namespace {
+
+// Often enough that the notice follows the synthesizer's own line on standard error at once.
+constexpr int kWatchMs = 100;
+
+}  // namespace
+
+SoundNotice::SoundNotice(MidiOut& midi, std::function<bool()> playing,
+                         std::function<void(const QString&)> show, QObject* parent)
+    : QObject(parent), midi_(midi), playing_(std::move(playing)), show_(std::move(show)) {
+    watch_.setInterval(kWatchMs);
+    connect(&watch_, &QTimer::timeout, this, &SoundNotice::Look);
+}
+
+void SoundNotice::Played() {
+    if (shown_) return;
+    watch_.start();
+    Look();
+}
+
+void SoundNotice::Look() {
+    if (!playing_()) {
+        watch_.stop();  // a Play that was stopped before the reason came says nothing
+        return;
+    }
+    const SoundProblem problem = MidiOutSoundProblem(midi_);
+    if (problem == SoundProblem::None) return;
+    watch_.stop();
+    shown_ = true;
+    show_(SoundProblemText(problem));
+}

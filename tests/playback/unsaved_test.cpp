@@ -175,7 +175,7 @@ TEST(Unsaved, AnUnwritableStateFolderFailsWithAReason) {
         std::printf("%s\n", reason.c_str());
         return result == KeepResult::Failed ? 0 : 1;
     });
-    if (run.status == reliability::kCannotSetUp) GTEST_SKIP() << "no mount namespace here";
+    if (run.status == reliability::kCannotSetUp) GTEST_SKIP() << reliability::kNoMountNamespace;
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Read-only file system"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(files.folder), std::string::npos) << run.output;

@@ -24,6 +24,11 @@ struct ChildRun {
     std::string output;  // what it wrote on standard output and standard error
 };
 
+// Why a test skips that needs a mount namespace of its own: that takes root, and a root directory
+// that is a mount point (in a chroot, and so in many containers, "/" cannot be made private).
+inline constexpr const char* kNoMountNamespace =
+    "no private mount namespace here (it needs root, and a root directory that is a mount point)";
+
 // The child. A mount namespace of its own whose mounts the rest of the machine never sees.
 inline bool EnterOwnMountNamespace() {
     if (::unshare(CLONE_NEWNS) != 0) return false;

@@ -102,7 +102,7 @@ TEST(NoSoundDevices, TheOutputPlaysSilentlyAndNamesWhatIsMissing) {
             return PlayOverTheMachinesBackEnds();
         });
         if (run.status == kCannotSetUp)
-            GTEST_SKIP() << "no mount namespace here (needs root): " << run.output;
+            GTEST_SKIP() << reliability::kNoMountNamespace << ": " << run.output;
         if (!c.hideSoundFont && FindGeneralMidiSoundFont().empty())
             GTEST_SKIP() << "no SoundFont installed";
         EXPECT_EQ(run.status, 0) << run.output;
@@ -134,7 +134,7 @@ TEST(NoSoundDevices, TheWindowProgramWorksAndPlaysSilently) {
     const std::string started = program.Start(
         {folder.path, "sorvanta-none-" + std::to_string(::getpid()), /*hideSoundFont=*/true});
     if (started.starts_with("cannot set up"))
-        GTEST_SKIP() << "no mount namespace here (needs root): " << started;
+        GTEST_SKIP() << reliability::kNoMountNamespace << ": " << started;
     ASSERT_EQ(started, "");
     ASSERT_TRUE(program.OpenTheme("fast.txt")) << program.Log();
     ASSERT_TRUE(program.Click(reliability::kPlayX, reliability::kPlayY));

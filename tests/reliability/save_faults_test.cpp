@@ -127,7 +127,7 @@ TEST(SaveFaults, ReadOnlyFolderAndFullDiskReportTheErrorAndKeepThePreviousFile) 
             return ReportSave(folder, target);
         });
         if (run.status == kCannotSetUp)
-            GTEST_SKIP() << "no mount namespace here (needs root): " << run.output;
+            GTEST_SKIP() << reliability::kNoMountNamespace << ": " << run.output;
         EXPECT_EQ(run.status, 0) << "the save claims success: " << run.output;
         EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("cannot "), std::string::npos)

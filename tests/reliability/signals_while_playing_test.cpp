@@ -113,7 +113,10 @@ TEST(ServersThatDoNotAnswer, AStoppedJackServerHoldsUpNeitherTheWindowNorTheEnd)
     reliability::WindowProgram program;
     const auto start = std::chrono::steady_clock::now();
     // Without the SoundFont, so that only the MIDI port meets the server.
-    ASSERT_EQ(program.Start({folder.path, server.name(), /*hideSoundFont=*/true}), "");
+    const std::string started = program.Start({folder.path, server.name(), /*hideSoundFont=*/true});
+    if (started.starts_with("cannot set up"))
+        GTEST_SKIP() << reliability::kNoMountNamespace << ": " << started;
+    ASSERT_EQ(started, "");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Before, the window never came (over a minute); 10 s leaves room for a loaded machine.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ constexpr const char* kChordDialogCaption = "^\u30b3\u30fc\u30c9\u9078\u629e$";
 // with the session bus it keeps its settings on), ended with that group.
 class WindowManager {
   public:
-    // Empty when it runs, otherwise why not.
-    std::string Start(const std::vector<std::string>& command) {
+    // Empty when it runs, otherwise why not. With `startedFile`, it is up only once that file
+    // exists too: the command makes it when its start-up is over (openbox's --startup), while it
+    // names itself on the root window early in that start-up.
+    std::string Start(const std::vector<std::string>& command, const std::string& startedFile) {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -54,10 +57,11 @@ class WindowManager {
             ::_exit(127);
         }
         if (pid_ < 0) return "fork failed";
-        // Up once it names itself on the root window.
-        const bool up = reliability::WaitUntil(20, [] {
+        // Up once it names itself on the root window, and has said it started where it can.
+        const bool up = reliability::WaitUntil(20, [&] {
             return export_test::RunProgram("/usr/bin/xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                       .out.find("window id") != std::string::npos;
+                       .out.find("window id") != std::string::npos &&
+                   (startedFile.empty() || std::filesystem::exists(startedFile));
         });
         return up ? "" : command[0] + " did not come up";
     }
@@ -103,6 +107,7 @@ struct WindowManagerCase {
     const char* name;
     std::vector<std::string> command;
     bool dialogMinimiseFollowsHints;  // whether its allowed actions drop a dialog's minimise
+    const char* startupOption;        // the option that runs a command once it has started
 };
 
 void PrintTo(const WindowManagerCase& wm, std::ostream* out) {
@@ -121,9 +126,15 @@ TEST_P(WindowManagerHints, OfferOnlyTheButtonsEachWindowHas) {
     }
     reliability::VirtualDisplay display;
     ASSERT_EQ(display.Start(), "");
-    WindowManager manager;
-    ASSERT_EQ(manager.Start(wm.command), "");
     export_test::ScratchFolder folder;
+    std::vector<std::string> command = wm.command;
+    std::string started;
+    if (wm.startupOption != nullptr) {
+        started = folder / "window-manager-started";
+        command.insert(command.end(), {wm.startupOption, "touch '" + started + "'"});
+    }
+    WindowManager manager;
+    ASSERT_EQ(manager.Start(command, started), "");
     reliability::WindowProgram program;
     ASSERT_EQ(program.Start({folder.path, "sorvanta-none-" + std::to_string(::getpid())}), "");
     const std::string mainWindow =
@@ -181,9 +192,10 @@ TEST_P(WindowManagerHints, OfferOnlyTheButtonsEachWindowHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     , WindowManagerHints,
-    testing::Values(WindowManagerCase{"openbox", {"openbox"}, false},
-                    WindowManagerCase{
-                        "xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off"}, true}),
+    testing::Values(WindowManagerCase{"openbox", {"openbox"}, false, "--startup"},
+                    WindowManagerCase{"xfwm4",
+                                      {"dbus-run-session", "--", "xfwm4", "--compositor=off"},
+                                      true, nullptr}),
     [](const testing::TestParamInfo<WindowManagerCase>& info) { return info.param.name; });
 
 #endif

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -98,6 +100,7 @@ struct Surroundings {
         jackServer;  // JACK_DEFAULT_SERVER: a running server of the test's, or a name of none
     bool hideSoundFont =
         false;  // SoundFont folders and /dev/snd covered by empty ones (own mount namespace)
+    std::vector<std::string> arguments = {};  // the command line after the program's name
 };
 
 class WindowProgram {
@@ -112,7 +115,10 @@ class WindowProgram {
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
             if (where.hideSoundFont) {
-                if (!EnterOwnMountNamespace()) ::_exit(kCannotSetUp);
+                if (!EnterOwnMountNamespace()) {
+                    std::perror("a mount namespace of its own");
+                    ::_exit(kCannotSetUp);
+                }
                 for (const char* folder :
                      {"/usr/share/sounds/sf2", "/usr/share/soundfonts", "/dev/snd"}) {
                     struct stat info {};
@@ -131,7 +137,10 @@ class WindowProgram {
             ::setenv("JACK_DEFAULT_SERVER", where.jackServer.c_str(), 1);
             ::unsetenv("QT_QPA_PLATFORM");
             if (::chdir(where.folder.c_str()) != 0) ::_exit(kCannotSetUp);
-            ::execl(SORVANTA_WINDOW_PATH, SORVANTA_WINDOW_PATH, static_cast<char*>(nullptr));
+            std::vector<char*> argv = {const_cast<char*>(SORVANTA_WINDOW_PATH)};
+            for (const std::string& word : where.arguments) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            ::execv(SORVANTA_WINDOW_PATH, argv.data());
             ::_exit(127);
         }
         if (pid_ < 0) return "fork failed";
@@ -146,7 +155,38 @@ class WindowProgram {
                                            : "the program ended at start with status " +
                                                  std::to_string(status_) + ": " + Log();
         }
-        return shown ? "" : "no main window within 60 s: " + Log();
+        return shown ? "" : "no main window within 60 s: " + Log() + Diagnosis();
+    }
+
+    // What the display and the process look like when the window did not come: the windows of
+    // that name with their state, and where the program's threads wait.
+    std::string Diagnosis() const {
+        std::string text = "\nwindows named Sorvanta:";
+        const auto found = Xdotool({"search", "--name", "Sorvanta"});
+        std::size_t start = 0;
+        while (start < found.out.size()) {
+            const std::size_t end = found.out.find('\n', start);
+            const std::string id = found.out.substr(start, end - start);
+            start = end == std::string::npos ? found.out.size() : end + 1;
+            const auto info = export_test::RunProgram("/usr/bin/xwininfo", {"-id", id});
+            for (const char* key : {"xwininfo:", "Map State:", "Width:", "Height:"}) {
+                const std::size_t at = info.out.find(key);
+                if (at != std::string::npos)
+                    text += " " + info.out.substr(at, info.out.find('\n', at) - at);
+            }
+            text += ";";
+        }
+        if (pid_ > 0) {
+            text += "\nthreads waiting in:";
+            std::error_code ignored;
+            const std::string task = "/proc/" + std::to_string(pid_) + "/task";
+            for (const auto& entry : std::filesystem::directory_iterator(task, ignored)) {
+                text += " " + export_test::ReadBytes(entry.path().string() + "/comm");
+                text.pop_back();
+                text += "@" + export_test::ReadBytes(entry.path().string() + "/wchan");
+            }
+        }
+        return text;
     }
 
     // A click at (x, y) of the main window's client area.

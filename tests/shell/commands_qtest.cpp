@@ -1,9 +1,11 @@
 // The command dispatch of the main window, driven by clicks on its controls.
 #include <QApplication>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "playback/control.h"
 #include "playback/ticks.h"
+#include "shell/sound_notice.h"
 #include "shell_fixture.h"
 #include "widgets/fonts.h"
 
@@ -37,21 +39,56 @@ class CommandsTest : public QObject {
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    // A synthesizer that cannot sound is named in one message box, at the first Play that knows
-    // why, and never again in the run; a working one shows none.
+    // A synthesizer that cannot sound is named in one notice, at the first Play that is silent,
+    // and never again in the run; a working one shows none. The notice needs no modal loop.
     void playSaysOnceWhyTheSynthesizerIsSilent() {
         ShellFixture f;
         Click(f, 1201);
         Click(f, 1202);
-        QVERIFY(f.messages.empty());
+        QVERIFY(f.notices.empty());
         f.engine.midi.missingSynth = SoundProblem::NoSoundFont;
         Click(f, 1201);
         Click(f, 1202);
         Click(f, 1201);
-        QCOMPARE(f.messages.size(), std::size_t(1));
-        QCOMPARE(f.messages[0].caption, QString("Sorvanta"));
-        QVERIFY(f.messages[0].text.contains("fluid-soundfont-gm"));
+        QCOMPARE(f.notices.size(), std::size_t(1));
+        QCOMPARE(f.notices[0].caption, QString("Sorvanta"));
+        QVERIFY(f.notices[0].text.contains("fluid-soundfont-gm"));
+        QVERIFY(f.messages.empty());
         QVERIFY(f.timer.armed());  // playback runs all the same
+    }
+
+    // A reason that becomes known while the first Play plays (a synthesizer still loading, a
+    // server that answers too late) is named then; one that comes after a Stop waits for the
+    // next Play.
+    void aReasonKnownOnlyWhilePlayingIsNamedThen() {
+        ShellFixture f;
+        Click(f, 1201);
+        QVERIFY(f.notices.empty());
+        f.engine.midi.missingSynth = SoundProblem::AudioOutputSilent;
+        QTRY_COMPARE(f.notices.size(), std::size_t(1));
+        QCOMPARE(f.notices[0].text, SoundProblemText(SoundProblem::AudioOutputSilent));
+
+        ShellFixture g;
+        Click(g, 1201);
+        Click(g, 1202);
+        g.engine.midi.missingSynth = SoundProblem::NoAudioOutput;
+        QTest::qWait(300);
+        QVERIFY(g.notices.empty());
+        Click(g, 1201);
+        QCOMPARE(g.notices.size(), std::size_t(1));
+    }
+
+    // The real notice returns at once and is up over the window.
+    void theRealNoticeLeavesTheWindowGoingOn() {
+        QWidget owner;
+        owner.show();
+        RealShellSeams().showNotice(&owner, QStringLiteral("Sorvanta"), QStringLiteral("text"));
+        QMessageBox* box = owner.findChild<QMessageBox*>();
+        QVERIFY(box != nullptr);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->text(), QStringLiteral("text"));
+        box->close();
     }
 
     void cellsOpenTheirDialogWithTheirContext_data() {

@@ -42,6 +42,7 @@ struct ShellFixture {
 
     std::vector<OpenedDialog> dialogs;
     std::vector<ShownMessage> messages;
+    std::vector<ShownMessage> notices;  // put up without a modal loop
     std::optional<std::string> savePath;  // what the save dialog hands back (nothing: cancel)
     std::optional<std::string> openPath;
     std::vector<std::string> saveMemorySeen;  // the remembered path at each run of the dialog
@@ -78,6 +79,9 @@ struct ShellFixture {
         };
         seams.showMessage = [this](const QString& caption, const QString& text) {
             messages.push_back({caption, text});
+        };
+        seams.showNotice = [this](QWidget*, const QString& caption, const QString& text) {
+            notices.push_back({caption, text});
         };
         auto note = [this](const char* name) {
             return [this, name](const DialogContext& context, int argument) {

@@ -17,6 +17,11 @@ file(GLOB programs ${usr}/bin/*)
 foreach(program IN LISTS programs)
   run(strip --remove-section=.comment --remove-section=.note ${program})
 endforeach()
+# The LV2 plug-in is a shared object: only what its loader needs stays, as dh_strip keeps it.
+file(GLOB_RECURSE plugins ${usr}/lib/lv2/*.so)
+foreach(plugin IN LISTS plugins)
+  run(strip --remove-section=.comment --remove-section=.note --strip-unneeded ${plugin})
+endforeach()
 
 file(GLOB man_pages ${usr}/share/man/man*/*.[1-9])
 foreach(page IN LISTS man_pages)

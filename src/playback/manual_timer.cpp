@@ -79,3 +79,20 @@ void ManualTimer::Fire() {
     ++fired_;
     tick_(context_, due);
 }
+
+std::int64_t ManualTimer::NextOneShotNs() const {
+    std::int64_t next = -1;
+    for (const OneShot& shot : oneShots_) {
+        if (shot.fire == nullptr || shot.dueNs < 0) continue;
+        if (next < 0 || shot.dueNs < next) next = shot.dueNs;
+    }
+    return next;
+}
+
+// The driver's thread, standing in for the timer thread.
+void ManualTimer::FireTickAt(std::int64_t dueNs) {
+    if (id_ == kNoTimer || tick_ == nullptr) return;
+    if (dueNs > nowNs_) nowNs_ = dueNs;
+    ++fired_;
+    tick_(context_, dueNs);
+}

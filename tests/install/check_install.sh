@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix under DESTDIR and checks the tree: the programs, the
-# desktop entry and metainfo (validated), the icons, the example themes and the man pages.
+# desktop entry and metainfo (validated), the icons, the example themes, the man pages and the
+# LV2 bundle.
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
@@ -42,4 +43,14 @@ for page in sorvanta sorvanta-export; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 [ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export $version" ] || fail "--version"
+# The LV2 bundle where the hosts look (lib/lv2, not the multiarch folder), valid and loadable.
+if [ -d "$build_dir/lv2/sorvanta.lv2" ]; then
+  bundle=$root/lib/lv2/sorvanta.lv2
+  for f in manifest.ttl sorvanta.ttl sorvanta.so; do
+    [ -s "$bundle/$f" ] || fail "missing lib/lv2/sorvanta.lv2/$f"
+  done
+  lv2_validate "$bundle"/*.ttl >/dev/null 2>&1 || fail "lv2_validate rejects the installed bundle"
+  LV2_PATH=$root/lib/lv2 lv2info urn:sorvanta:lv2 2>/dev/null | grep -q "Binary: *file://$bundle/sorvanta.so" \
+    || fail "lilv does not find the installed plug-in"
+fi
 echo "install check: passed"

@@ -15,7 +15,8 @@
 # processes that map them) of /proc/PID/smaps_rollup at the end of the SECONDS of playing; CPU is
 # the process's user and system time over those SECONDS. SORVANTA_BENCH_SMAPS=DIR keeps each
 # program's resident memory by mapping there; SORVANTA_BENCH_SHOT=FILE.png saves the screen once
-# the window program plays; SORVANTA_BENCH_THREADS=1 prints each thread's CPU time.
+# the window program plays; SORVANTA_BENCH_THREADS=1 prints each thread's CPU time. On PulseAudio
+# a silent second of the sink's monitor while a program should play is reported.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${1:-build-release}
@@ -106,6 +107,18 @@ measure() {
     -v ns=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')"
 }
 
+# On PulseAudio: warns on standard error when the sink's monitor is silent for a second, that is
+# when the program measured as playing does not sound.
+check_sounding() {
+  [ "$server" = pulse ] && command -v sox >/dev/null || return 0
+  timeout 1 parec -d bench.monitor --rate=44100 --channels=2 --format=s16le >"$work/check.raw" || true
+  local peak
+  peak=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/check.raw" -n stat 2>&1 |
+    awk '/Maximum amplitude/ { print $3 }')
+  awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.001) }' ||
+    echo "lean.sh: $1 is silent while it should play (peak ${peak:-none})" >&2
+}
+
 # Waits for a window titled exactly $1 and prints its id.
 window_of() {
   for _ in $(seq 100); do
@@ -134,6 +147,7 @@ run_program() {
   xdotool mousemove --window "$w" 660 314 click 1   # 再生
   sleep 2
   [ -z "${SORVANTA_BENCH_SHOT:-}" ] || import -window root "$SORVANTA_BENCH_SHOT"
+  check_sounding sorvanta
   measure "$pid"
   [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/sorvanta.txt"
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
@@ -143,6 +157,7 @@ run_fluidsynth() {
   fluidsynth -ni -a "$driver" -z 448 -c 2 -o synth.dynamic-sample-loading=1 -g 0.48 \
     "$font" "$work/theme.mid" >"$work/fluidsynth.log" 2>&1 & local pid=$!
   sleep 3
+  check_sounding fluidsynth
   measure "$pid"
   [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/fluidsynth.txt"
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true

@@ -32,8 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The labels are Japanese and every sound comes from the SoundFont: without either the program
 # starts but can be neither read nor heard, so both are Depends. Any Japanese Gothic font will do;
-# the output level is set for this SoundFont, so no other stands in for it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm, fonts-ipafont-gothic | fonts-japanese-gothic")
+# the output level is set for this SoundFont, so no other stands in for it. FluidSynth is loaded
+# when the synthesizer starts (midi/fluid_library.h), not linked, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libfluidsynth3, fluid-soundfont-gm, fonts-ipafont-gothic | fonts-japanese-gothic")
 # Qt's own dialog texts in Japanese; the program reads well without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -20,6 +20,7 @@
 #include "audio/audio_path.h"
 #include "audio/monotonic_clock.h"
 #include "audio/pulse_output.h"
+#include "midi/fluid_library.h"
 #include "midi/synth_out_devices.h"
 #include "midi/synth_out_resident.h"
 #include "midi/synth_out_settings.h"
@@ -104,8 +105,8 @@ bool OpenAudioOutput(SynthCore& core) {
     core.path.clock.relockAfterStall = true;
     for (const char* driver : {"alsa", "jack"}) {
         if (driver == std::string_view("jack") && !JackServerRunning()) continue;
-        fluid_settings_setstr(core.settings, "audio.driver", driver);
-        core.driver = new_fluid_audio_driver2(core.settings, AudioCallback, &core);
+        Fluid().fluid_settings_setstr(core.settings, "audio.driver", driver);
+        core.driver = Fluid().new_fluid_audio_driver2(core.settings, AudioCallback, &core);
         if (core.driver) return true;
     }
     return false;
@@ -114,10 +115,10 @@ bool OpenAudioOutput(SynthCore& core) {
 // Loader thread. Stops the audio before the synthesizer goes.
 void Teardown(SynthCore& core) {
     if (core.pulse) ClosePulseOutput(core.pulse);
-    if (core.driver) delete_fluid_audio_driver(core.driver);
+    if (core.driver) Fluid().delete_fluid_audio_driver(core.driver);
     if (core.clock) UnpublishSampleClock(*core.clock);  // no sample clock any more to follow
-    if (core.synth) delete_fluid_synth(core.synth);
-    if (core.settings) delete_fluid_settings(core.settings);
+    if (core.synth) Fluid().delete_fluid_synth(core.synth);
+    if (core.settings) Fluid().delete_fluid_settings(core.settings);
     core.pulse = nullptr;
     core.driver = nullptr;
     core.synth = nullptr;
@@ -143,7 +144,7 @@ void GiveUp(SynthCore& core, SoundProblem problem, const char* line) {
 // Loader thread. The audio device first, so that without one the SoundFont is not read.
 void Load(SynthCore& core, const std::string& font) {
     core.settings = NewSynthSettings();
-    core.synth = core.settings ? new_fluid_synth(core.settings) : nullptr;
+    core.synth = core.settings ? Fluid().new_fluid_synth(core.settings) : nullptr;
     if (core.synth == nullptr) {
         GiveUp(core, SoundProblem::NoSynthesizer,
                "Sorvanta: the built-in synthesizer could not be created, so it is silent; "
@@ -165,7 +166,7 @@ void Load(SynthCore& core, const std::string& font) {
         core.driverUp = true;
         core.changed.notify_all();
     }
-    if (fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
+    if (Fluid().fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
         std::fprintf(stderr,
                      "Sorvanta: the SoundFont %s cannot be read, so the built-in synthesizer "
                      "is silent; reinstall fluid-soundfont-gm.\n",
@@ -181,7 +182,7 @@ void Load(SynthCore& core, const std::string& font) {
     for (int channel = 0; channel < 16; ++channel) {
         if (core.pendingPrograms[channel] == kNoProgram) continue;
         MakeProgramResident(core.synth, core.resident, channel, core.pendingPrograms[channel]);
-        fluid_synth_program_change(core.synth, channel, core.pendingPrograms[channel]);
+        Fluid().fluid_synth_program_change(core.synth, channel, core.pendingPrograms[channel]);
     }
     core.state = LoadState::Ready;
     core.ready.store(true, std::memory_order_release);

@@ -114,6 +114,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (child != nullptr && chordCell < 0) return;  // a chord cell has a menu of its own
     if (commandRunning_ || shutDown_) return;
     event->accept();
+    RunDeferredStart();
     // The chosen item runs after the menu has closed, as a command of its own.
     RunContextMenu(this, chordCell >= 0 ? ChordCellMenuItems(chordCell) : ContextMenuItems(),
                    event->globalPos());

@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <cstdio>
 
-#include <unistd.h>
 
 #include "playback/engine.h"
 #include "themefile/theme_file.h"
@@ -24,17 +23,22 @@ constexpr int kPasses = 2;
 constexpr int kExportTimeoutMs = 10000;
 
 // Window thread. The user's folder of dragged files, reused: a theme's file replaces the one
-// dragged before under its name, so that the folder never holds more than one per theme.
+// dragged before under its name, so that the folder never holds more than one per theme. It lies
+// in the user's own cache folder, not in the shared temporary folder, where another user could
+// have made a folder of that name first.
 QString DragFolder() {
-    const QString folder = QDir::tempPath() + QStringLiteral("/sorvanta-drag-%1").arg(getuid());
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        QStringLiteral("/sorvanta/drag");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ExeOwner);
     return folder;
 }
 
-// The cell's events: a press with Ctrl is held back from the cell (no theme dialog), and a move
-// beyond the drag distance with the button down starts the drag. Window thread.
+// The cell's events: a press with Ctrl is held back from the cell, a move beyond the drag
+// distance with the button down starts the drag, and a release without one gives the cell its
+// press after all, so that a Ctrl+click still opens a theme as a click does. Window thread.
 class ThemeDrag final : public QObject {
   public:
     ThemeDrag(QWidget* cell, Engine& engine) : QObject(cell), cell_(cell), engine_(engine) {}
@@ -44,7 +48,7 @@ class ThemeDrag final : public QObject {
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 const auto* press = static_cast<QMouseEvent*>(event);
-                if (press->button() != Qt::LeftButton ||
+                if (replaying_ || press->button() != Qt::LeftButton ||
                     !(press->modifiers() & Qt::ControlModifier)) {
                     return false;
                 }
@@ -63,10 +67,18 @@ class ThemeDrag final : public QObject {
                 StartDrag();
                 return true;
             }
-            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonRelease: {
                 if (!pressed_) return false;
                 pressed_ = false;
-                return true;
+                const auto* release = static_cast<QMouseEvent*>(event);
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressedAt_),
+                                  release->globalPosition(), Qt::LeftButton, Qt::LeftButton,
+                                  release->modifiers());
+                replaying_ = true;
+                QApplication::sendEvent(cell_, &press);
+                replaying_ = false;
+                return false;
+            }
             default:
                 return false;
         }
@@ -89,6 +101,7 @@ class ThemeDrag final : public QObject {
     Engine& engine_;
     QPoint pressedAt_;
     bool pressed_ = false;
+    bool replaying_ = false;  // the held-back press, given to the cell after all
 };
 
 }  // namespace

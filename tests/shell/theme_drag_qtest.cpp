@@ -1,6 +1,7 @@
 // Dragging the loop out: the .mid the theme cell's drag carries (two passes of the current
 // theme in the アルペジオ box's mode) is received by a drop target of the test's own as one local
-// file that a MIDI reader takes; Ctrl and a press on the cell start no theme dialog.
+// file that a MIDI reader takes; Ctrl and a press on the cell wait to see whether a drag comes,
+// and a Ctrl+click without one opens the theme dialog as a click does.
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -114,9 +115,9 @@ class ThemeDragTest : public QObject {
         QVERIFY(strikes[1] > strikes[0]);
     }
 
-    // Ctrl and a press on the theme cell is the drag's start, not the open dialog's; a plain
-    // press still opens it.
-    void ctrlPressOnTheThemeCellOpensNoDialog() {
+    // Ctrl and a press on the theme cell may be the drag's start, so the open dialog waits for
+    // the release: a Ctrl+click without a move opens it then, once, as a plain click does at once.
+    void aCtrlClickWithoutADragStillOpensTheDialog() {
         ShellFixture f;
         QVERIFY(f.ShowActive());
         int opened = 0;
@@ -126,10 +127,11 @@ class ThemeDragTest : public QObject {
         };
         QWidget* cell = f.window->Control(kThemeCell);
         QTest::mousePress(cell, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
-        QTest::mouseRelease(cell, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
         QCOMPARE(opened, 0);
-        QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        QTest::mouseRelease(cell, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
         QCOMPARE(opened, 1);
+        QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        QCOMPARE(opened, 2);
     }
 };
 

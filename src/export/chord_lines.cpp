@@ -1,5 +1,6 @@
 #include "export/chord_lines.h"
 
+#include "harmony/chord_moves.h"
 #include "harmony/chord_name.h"
 #include "rules/display_texts.h"
 
@@ -24,6 +25,19 @@ void AppendChordLines(const Engine& engine, std::string& text) NO_THREAD_SAFETY_
             if (i > 0) text += ' ';
             text += std::to_string(name.notes[i].note);
         }
+        text += '\n';
+    }
+}
+
+// The export's one thread, as above.
+void AppendSuggestionLines(const Engine& engine, int position,
+                           std::string& text) NO_THREAD_SAFETY_ANALYSIS {
+    const int key = TextToInt(engine.doc.key);
+    for (const ChordSuggestion& suggestion : SuggestForSlot(engine.doc, position)) {
+        const ChordName name = NameChord(suggestion.code, key, engine.frame, engine.resolved[position]);
+        text += suggestion.code;
+        text += '\t';
+        text += ChordNameText(name, AccidentalSigns::Ascii);
         text += '\n';
     }
 }

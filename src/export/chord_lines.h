@@ -13,3 +13,7 @@ void AppendChordLines(const Engine& engine, std::string& text);
 
 // Writes those lines to `out`; false when writing fails.
 bool WriteChordLines(const Engine& engine, std::FILE* out);
+
+// Appends the --suggest lines for playing position 0-15: one per ranked code, best first, the code
+// as the theme file writes it, a tab and its name as the --chords lines spell it.
+void AppendSuggestionLines(const Engine& engine, int position, std::string& text);

@@ -107,6 +107,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool click = false;
     bool optionsEnded = false;
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
+    bool suggest = false;
+    bool recognise = false;
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -189,6 +191,22 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             playing = true;
+        } else if (named(arg, "--suggest")) {
+            std::string_view slot;
+            if (!value(i, "--suggest", slot) || !SmallNumber(slot, 1, 16, options.suggestSlot)) {
+                error = "--suggest takes a slot from 1 to 16, not '" + std::string(slot) + "'";
+                return false;
+            }
+            options.suggestSlot -= 1;
+            suggest = true;
+        } else if (named(arg, "--recognise")) {
+            std::string_view key;
+            if (!value(i, "--recognise", key) || !SmallNumber(key, 0, 23, options.recogniseKey)) {
+                error = "--recognise takes a key from 0 to 23, as a theme file writes it, not '" +
+                        std::string(key) + "'";
+                return false;
+            }
+            recognise = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -201,6 +219,42 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (version) {
         options.action = ExportAction::Version;
+        return true;
+    }
+    if (suggest || recognise) {
+        const std::string option = suggest ? "--suggest" : "--recognise";
+        if (suggest && recognise) {
+            error = "--suggest and --recognise exclude each other";
+            return false;
+        }
+        if (events || chords || click || playing || !options.drums.empty() ||
+            options.mode != ModeChoice::FromTheme || options.loops != 1) {
+            error = option + " takes no other option";
+            return false;
+        }
+        if (suggest) {
+            if (files.size() != 1) {
+                error = "--suggest takes one theme file after its slot";
+                return false;
+            }
+            options.action = ExportAction::Suggest;
+            options.themePath = files[0];
+            return true;
+        }
+        if (files.empty()) {
+            error = "--recognise needs the MIDI notes held after its key";
+            return false;
+        }
+        for (const std::string_view note : files) {
+            int number = 0;
+            if (!SmallNumber(note, 0, 127, number)) {
+                error = "--recognise takes MIDI note numbers from 0 to 127, not '" +
+                        std::string(note) + "'";
+                return false;
+            }
+            options.recogniseNotes.push_back(number);
+        }
+        options.action = ExportAction::Recognise;
         return true;
     }
     if (options.drums == "list") {
@@ -261,6 +315,8 @@ std::string ExportUsage() {
            "       sorvanta-export [PLAYING] THEME.txt OUT.wav\n"
            "       sorvanta-export --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
+           "       sorvanta-export --suggest SLOT THEME.txt\n"
+           "       sorvanta-export --recognise KEY NOTE...\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
@@ -268,6 +324,10 @@ std::string ExportUsage() {
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
+           "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
+           "               best first, one a line: CODE NAME, tab-separated\n"
+           "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of the\n"
+           "               MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

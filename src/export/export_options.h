@@ -5,7 +5,17 @@
 #include <string_view>
 #include <vector>
 
-enum class ExportAction { Events, Chords, MidiFile, WavFile, DrumsList, Version, Help };
+enum class ExportAction {
+    Events,
+    Chords,
+    MidiFile,
+    WavFile,
+    DrumsList,
+    Suggest,
+    Recognise,
+    Version,
+    Help
+};
 // Which tick plays: the theme's own arpeggio switch unless an option says otherwise.
 enum class ModeChoice { FromTheme, Block, Arpeggio };
 
@@ -27,8 +37,11 @@ struct ExportOptions {
     int rampStep = 0;     // M BPM more,
     int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest),
     int rampKeyMove = 0;  // and the key moved: 0 not, 1 a fifth, 2 a semitone
+    int suggestSlot = 0;     // --suggest SLOT (1-based there): the playing position 0-15
+    int recogniseKey = 0;    // --recognise KEY NOTE...: the key 0-23 and the MIDI notes held
+    std::vector<int> recogniseNotes;
     std::string themePath;
-    std::string outputPath;  // empty for --events and --chords
+    std::string outputPath;  // empty for --events, --chords and --suggest
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,

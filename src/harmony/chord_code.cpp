@@ -48,3 +48,8 @@ ChordCodeReading ReadChordCode(std::string_view code) {
     reading.inversion = At(code, reading.seventh ? n + 3 : n + 2);
     return reading;
 }
+
+std::string_view RelatedKeyPrefix(RelatedKey related) {
+    constexpr std::string_view kPrefixes[kRelatedKeyCount] = {"O", "D", "S", "R", "DR", "SR", "P"};
+    return kPrefixes[static_cast<int>(related)];
+}

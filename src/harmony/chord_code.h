@@ -25,3 +25,6 @@ struct ChordCodeReading {
 };
 
 ChordCodeReading ReadChordCode(std::string_view code);
+
+// Any thread. The prefix a code writes for the related key: "O", "D", ... "P".
+std::string_view RelatedKeyPrefix(RelatedKey related);

@@ -2,6 +2,7 @@
 
 #include "harmony/chord_moves.h"
 #include "harmony/chord_name.h"
+#include "harmony/chord_recognise.h"
 #include "rules/display_texts.h"
 
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
@@ -40,6 +41,16 @@ void AppendSuggestionLines(const Engine& engine, int position,
         text += ChordNameText(name, AccidentalSigns::Ascii);
         text += '\n';
     }
+}
+
+bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text) {
+    const RecognisedChord chord = RecogniseChord(notes, key);
+    text += chord.code;
+    text += '\t';
+    text += ChordNameText(NameChord(chord.code, key, PitchFrame{}, ResolvedSlot{}),
+                          AccidentalSigns::Ascii);
+    text += '\n';
+    return chord.exact;
 }
 
 bool WriteChordLines(const Engine& engine, std::FILE* out) {

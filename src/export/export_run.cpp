@@ -131,6 +131,16 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
 
+    if (options.action == ExportAction::Recognise) {
+        std::string text;
+        if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
+            std::fputs("sorvanta-export: no code of the key strikes these notes; the nearest is "
+                       "shown\n",
+                       err);
+        }
+        return WriteText(text, out, err);
+    }
+
     GrooveLibrary grooves;
     if (options.action == ExportAction::DrumsList || !options.drums.empty()) {
         if (!LoadGrooveFile(GrooveFilePath(), grooves, error)) return Fail(err, error);

@@ -1,4 +1,5 @@
-// The harmony helpers of sorvanta-export: --suggest lists the codes that could fill a slot.
+// The harmony helpers of sorvanta-export: --suggest lists the codes that could fill a slot,
+// --recognise names the code of the notes held.
 #include <gtest/gtest.h>
 
 #include "export/export_program.h"
@@ -51,6 +52,46 @@ TEST(ExportSuggest, BadSlotsAndCombinationsAreRefused) {
          }) {
         const auto run = RunExport(args);
         EXPECT_EQ(run.status, 2) << args[1];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+// One line, the code and the name in the key's spelling; notes that no code strikes give the
+// nearest with a word on standard error.
+TEST(ExportRecognise, TheCodeOfTheNotesHeld) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+        bool exact;
+    } cases[] = {
+        {{"0", "65", "59", "43", "62"}, "O57/0\tG7", true},
+        {{"12", "40", "56", "59", "62", "64"}, "O57/0\tE7", true},   // A minor: G#
+        {{"6", "53", "61", "68", "70"}, "O37/2\tA#m7/E#", true},      // F# major's spelling
+        {{"0", "52", "60", "67", "72"}, "O1/1\tC/E", true},
+        {{"0", "48", "64", "67", "71", "74"}, "O17/0\tCmaj7", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--recognise"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = RunExport(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, std::string(c.line) + "\n");
+        EXPECT_EQ(run.err.empty(), c.exact) << run.err;
+    }
+}
+
+TEST(ExportRecognise, BadKeysNotesAndCombinationsAreRefused) {
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"--recognise", "24", "60", "64"},
+             std::vector<std::string>{"--recognise", "0"},
+             std::vector<std::string>{"--recognise", "0", "60", "128"},
+             std::vector<std::string>{"--recognise", "0", "C4"},
+             std::vector<std::string>{"--recognise", "0", "--chords", "60"},
+             std::vector<std::string>{"--recognise", "0", "--suggest", "1", "60"},
+         }) {
+        const auto run = RunExport(args);
+        EXPECT_EQ(run.status, 2) << args[2];
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     }

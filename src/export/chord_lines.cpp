@@ -35,7 +35,8 @@ void AppendSuggestionLines(const Engine& engine, int position,
                            std::string& text) NO_THREAD_SAFETY_ANALYSIS {
     const int key = TextToInt(engine.doc.key);
     for (const ChordSuggestion& suggestion : SuggestForSlot(engine.doc, position)) {
-        const ChordName name = NameChord(suggestion.code, key, engine.frame, engine.resolved[position]);
+        const ChordName name =
+            NameChord(suggestion.code, key, engine.frame, engine.resolved[position]);
         text += suggestion.code;
         text += '\t';
         text += ChordNameText(name, AccidentalSigns::Ascii);

@@ -326,8 +326,8 @@ std::string ExportUsage() {
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
            "               best first, one a line: CODE NAME, tab-separated\n"
-           "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of the\n"
-           "               MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
+           "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
+           "               the MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

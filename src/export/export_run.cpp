@@ -134,8 +134,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Recognise) {
         std::string text;
         if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
-            std::fputs("sorvanta-export: no code of the key strikes these notes; the nearest is "
-                       "shown\n",
+            std::fputs("sorvanta-export: no code of the key strikes these notes; nearest shown\n",
                        err);
         }
         return WriteText(text, out, err);

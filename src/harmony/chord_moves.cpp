@@ -85,9 +85,9 @@ struct CodeChord {
     bool valid = false;
     bool seventh = false;
     ClassSet triad = 0;
-    ClassSet full = 0;  // the triad and, for a seventh chord, its seventh
+    ClassSet full = 0;         // the triad and, for a seventh chord, its seventh
     ClassSet withSeventh = 0;  // the triad and the degree's seventh, whether the code has it or not
-    int root = 0;       // pitch class
+    int root = 0;              // pitch class
 };
 
 int PitchClass(int note) {
@@ -175,20 +175,18 @@ std::vector<ChordSuggestion> RankChords(std::string_view before, std::string_vie
     std::vector<Candidate> candidates;
     // A chord that two related keys hold goes by the nearer key's code: the key itself, then its
     // relative and parallel keys, then the keys a fifth away and their relatives.
-    constexpr RelatedKey kNearness[kRelatedKeyCount] = {RelatedKey::O,  RelatedKey::R,
-                                                        RelatedKey::P,  RelatedKey::D,
-                                                        RelatedKey::S,  RelatedKey::DR,
-                                                        RelatedKey::SR};
+    constexpr RelatedKey kNearness[kRelatedKeyCount] = {
+        RelatedKey::O, RelatedKey::R,  RelatedKey::P, RelatedKey::D,
+        RelatedKey::S, RelatedKey::DR, RelatedKey::SR};
     for (const RelatedKey related : kNearness) {
         for (int degree = 1; degree <= 7; ++degree) {
             for (const bool seventh : {false, true}) {
-                std::string code = std::string(RelatedKeyPrefix(related)) + static_cast<char>('0' + degree) +
-                                   (seventh ? "7/0" : "/0");
+                std::string code = WriteChordCode(related, degree, seventh, 0);
                 const CodeChord chord = ChordOfCode(code, key);
                 if (seventh && !IsDominantSeventh(chord)) continue;
                 // A chord a nearer code already sounds (D1 is O5 in a major key) is left out.
-                const bool sounded = std::any_of(
-                    candidates.begin(), candidates.end(), [&](const Candidate& other) {
+                const bool sounded =
+                    std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& other) {
                         return other.chord.full == chord.full && other.chord.root == chord.root;
                     });
                 if (sounded) continue;
@@ -213,7 +211,9 @@ std::vector<ChordSuggestion> RankChords(std::string_view before, std::string_vie
 
 std::vector<ChordSuggestion> SuggestForSlot(const ThemeDocument& doc, int position) {
     if (position < 0 || position >= kSlotCount) return {};
-    const auto holds = [&](int p) { return ReadChordCode(SlotText(doc, p).view()).prefix.recognised; };
+    const auto holds = [&](int p) {
+        return ReadChordCode(SlotText(doc, p).view()).prefix.recognised;
+    };
     std::string_view before;
     std::string_view after;
     for (int step = 1; step < kSlotCount && before.empty(); ++step) {

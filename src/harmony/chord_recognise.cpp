@@ -42,9 +42,7 @@ RecognisedChord RecogniseChord(std::span<const int> notes, int key) {
                         Distance(held, heldBass, classes, PitchClass(chord.note[inversion]));
                     if (bestDistance >= 0 && distance >= bestDistance) continue;
                     bestDistance = distance;
-                    best.code = std::string(RelatedKeyPrefix(related)) +
-                                static_cast<char>('0' + degree) + (count == 4 ? "7/" : "/") +
-                                static_cast<char>('0' + inversion);
+                    best.code = WriteChordCode(related, degree, count == 4, inversion);
                     best.exact = distance == 0;
                 }
             }

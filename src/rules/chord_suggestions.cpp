@@ -13,7 +13,8 @@ std::vector<SuggestionEntry> SlotSuggestionEntries(const ThemeDocument& doc,
     std::vector<SuggestionEntry> entries;
     for (const ChordSuggestion& suggestion : SuggestForSlot(doc, position)) {
         // The codes carry their inversion digit, so what the slot held before does not count.
-        const ChordName name = NameChord(suggestion.code, TextToInt(doc.key), played, ResolvedSlot{});
+        const ChordName name =
+            NameChord(suggestion.code, TextToInt(doc.key), played, ResolvedSlot{});
         ChordLabel label;
         ChordCodeLabel(suggestion.code, label);
         std::string text = ChordNameText(name, AccidentalSigns::Music);

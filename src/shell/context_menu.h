@@ -19,7 +19,7 @@ struct ContextMenuItem {
     std::function<void(bool checked)> chosen = {};  // runs once the menu has closed
     std::vector<ContextMenuItem> subItems = {};     // not empty: the item opens this sub-menu
     bool separatorBefore = false;                   // a line above the item
-    std::string ownText = {};  // UTF-8, shown instead of `text` when not empty
+    std::string ownText = {};                       // UTF-8, shown instead of `text` when not empty
     std::function<void()> hovered = {};  // runs while the menu is open, when the item is hovered
     std::function<void()> closed = {};   // sub-menus: runs each time the sub-menu closes
 };

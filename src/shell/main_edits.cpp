@@ -130,9 +130,8 @@ int MainWindow::ChordCellPosition(const QWidget* child) const {
 std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
     std::vector<ContextMenuItem> items = LoopMenuItems(engine_, position, [this] { update(); });
     ContextMenuItem suggestions = SuggestionMenuItem(
-        engine_, position, [this, position](const std::string& code) {
-            ChooseSuggestion(position, code);
-        });
+        engine_, position,
+        [this, position](const std::string& code) { ChooseSuggestion(position, code); });
     suggestions.separatorBefore = true;
     items.push_back(std::move(suggestions));
     return items;

@@ -66,8 +66,8 @@ TEST(ExportRecognise, TheCodeOfTheNotesHeld) {
         bool exact;
     } cases[] = {
         {{"0", "65", "59", "43", "62"}, "O57/0\tG7", true},
-        {{"12", "40", "56", "59", "62", "64"}, "O57/0\tE7", true},   // A minor: G#
-        {{"6", "53", "61", "68", "70"}, "O37/2\tA#m7/E#", true},      // F# major's spelling
+        {{"12", "40", "56", "59", "62", "64"}, "O57/0\tE7", true},  // A minor: G#
+        {{"6", "53", "61", "68", "70"}, "O37/2\tA#m7/E#", true},    // F# major's spelling
         {{"0", "52", "60", "67", "72"}, "O1/1\tC/E", true},
         {{"0", "48", "64", "67", "71", "74"}, "O17/0\tCmaj7", false},
     };

@@ -75,9 +75,9 @@ TEST(ChordMoves, MinorDominantIsHarmonicMinorV) {
     EXPECT_EQ(name.root.letter, 2);          // E
     EXPECT_EQ(name.notes[2].letter, 4);      // G
     EXPECT_EQ(name.notes[2].accidental, 1);  // sharp
-    EXPECT_EQ(ChordNameText(NameChord("O57/0", 12, PitchFrame{}, ResolvedSlot{}),
-                            AccidentalSigns::Ascii),
-              "E7");
+    EXPECT_EQ(
+        ChordNameText(NameChord("O57/0", 12, PitchFrame{}, ResolvedSlot{}), AccidentalSigns::Ascii),
+        "E7");
 }
 
 // Always kSuggestionCount codes, in full as a theme holds them, no two sounding the same notes,
@@ -91,8 +91,7 @@ TEST(ChordMoves, ListIsFullAndSoundsNoChordTwice) {
             ASSERT_EQ(ranked.size(), static_cast<std::size_t>(kSuggestionCount));
             std::set<std::vector<int>> sounded;
             for (std::size_t i = 0; i < ranked.size(); ++i) {
-                const ChordName name =
-                    NameChord(ranked[i].code, key, PitchFrame{}, ResolvedSlot{});
+                const ChordName name = NameChord(ranked[i].code, key, PitchFrame{}, ResolvedSlot{});
                 ASSERT_TRUE(name.holdsChord) << ranked[i].code;
                 EXPECT_TRUE(ranked[i].code.ends_with("/0")) << ranked[i].code;
                 std::vector<int> classes;

@@ -37,10 +37,8 @@ TEST(ChordRecognise, EveryCodeOfEveryKeyInAnyVoicing) {
             for (int degree = 1; degree <= 7; ++degree) {
                 for (const int count : {3, 4}) {
                     for (int inversion = 0; inversion < count; ++inversion) {
-                        const std::string code =
-                            std::string(RelatedKeyPrefix(static_cast<RelatedKey>(r))) +
-                            static_cast<char>('0' + degree) + (count == 4 ? "7/" : "/") +
-                            static_cast<char>('0' + inversion);
+                        const std::string code = WriteChordCode(static_cast<RelatedKey>(r), degree,
+                                                                count == 4, inversion);
                         const Sounded sounded = SoundOf(code, key);
                         ASSERT_GE(sounded.bass, 0) << code;
                         std::vector<int> tones;
@@ -48,7 +46,8 @@ TEST(ChordRecognise, EveryCodeOfEveryKeyInAnyVoicing) {
                             if ((sounded.classes >> pc) & 1u) tones.push_back(pc);
                         }
                         for (int voicing = 0; voicing < 4; ++voicing) {
-                            const int bass = 36 + 12 * static_cast<int>(random() % 2) + sounded.bass;
+                            const int bass =
+                                36 + 12 * static_cast<int>(random() % 2) + sounded.bass;
                             std::vector<int> notes = {bass};
                             std::vector<int> upper = tones;
                             for (int extra = static_cast<int>(random() % 4); extra > 0; --extra)
@@ -86,23 +85,27 @@ struct HeldCase {
 TEST(ChordRecognise, HeldChordsAndTheNearestCode) {
     const HeldCase cases[] = {
         {0, {60, 64, 67}, "O1/0", true},
-        {0, {52, 60, 67, 72}, "O1/1", true},          // the third in the bass
-        {0, {43, 59, 62, 65}, "O57/0", true},         // G7
-        {0, {53, 55, 59, 62}, "O57/3", true},         // G7 over its seventh
-        {0, {48, 64, 67, 70}, "S57/0", true},         // C7: the dominant of the subdominant
-        {0, {56, 60, 63}, "P6/0", true},              // A-flat major, from C minor
-        {12, {40, 56, 59, 62}, "O57/0", true},        // E7 in A minor, the harmonic minor's V
+        {0, {52, 60, 67, 72}, "O1/1", true},    // the third in the bass
+        {0, {43, 59, 62, 65}, "O57/0", true},   // G7
+        {0, {53, 55, 59, 62}, "O57/3", true},   // G7 over its seventh
+        {0, {48, 64, 67, 70}, "S57/0", true},   // C7: the dominant of the subdominant
+        {0, {56, 60, 63}, "P6/0", true},        // A-flat major, from C minor
+        {12, {40, 56, 59, 62}, "O57/0", true},  // E7 in A minor, the harmonic minor's V
         {12, {45, 60, 64}, "O1/0", true},
-        {0, {60, 64, 67, 69}, "O67/1", true},         // C6 is A minor seventh over its third
-        {0, {48, 64, 67, 71, 74}, "O17/0", false},    // Cmaj9: the nearest lacks only the ninth
-        {0, {60, 62, 64}, "", false},                 // a cluster: no code strikes it (any nearest)
+        {0, {60, 64, 67, 69}, "O67/1", true},       // C6 is A minor seventh over its third
+        {0, {48, 64, 67, 71, 74}, "O17/0", false},  // Cmaj9: the nearest lacks only the ninth
+        {0, {60, 62, 64}, "", false},               // a cluster: no code strikes it (any nearest)
         {0, {}, "", false},
     };
     for (const HeldCase& c : cases) {
         const RecognisedChord got = RecogniseChord(c.notes, c.key);
         EXPECT_EQ(got.exact, c.exact) << c.code;
-        if (*c.code != '\0' || c.notes.empty()) EXPECT_EQ(got.code, c.code);
-        if (!c.notes.empty()) EXPECT_FALSE(got.code.empty());
+        if (*c.code != '\0' || c.notes.empty()) {
+            EXPECT_EQ(got.code, c.code);
+        }
+        if (!c.notes.empty()) {
+            EXPECT_FALSE(got.code.empty());
+        }
     }
 }
 

@@ -19,8 +19,9 @@ package.
 
 Sound comes from a built-in General MIDI synthesizer, and every note also goes
 to a MIDI port named Sorvanta for an external synthesizer or a digital audio
-workstation. The sorvanta-export command renders a theme to a WAV file, a
-Standard MIDI File or a list of MIDI messages.
+workstation. The sorvanta-export command renders a theme to an audio file
+(WAV, FLAC, Ogg Vorbis, Opus or MP3), a Standard MIDI File or a list of MIDI
+messages.
 
 The LV2 plug-in Sorvanta (urn:sorvanta:lv2) plays a theme inside a digital
 audio workstation: on the host's bars and tempo, onto a MIDI track.]=])

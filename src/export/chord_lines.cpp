@@ -7,13 +7,15 @@
 
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
 // playback lock.
-void AppendChordLines(const Engine& engine, std::string& text) NO_THREAD_SAFETY_ANALYSIS {
+void AppendChordLines(const Engine& engine, std::string& text,
+                      Transposition transposition) NO_THREAD_SAFETY_ANALYSIS {
     const int key = TextToInt(engine.doc.key);
     for (int p = 0; p < kSlotCount; ++p) {
         const std::string_view code = SlotText(engine.doc, p).view();
         ChordLabel label;
         ChordCodeLabel(code, label);
-        const ChordName name = NameChord(code, key, engine.frame, engine.resolved[p]);
+        const ChordName name =
+            TransposedChord(NameChord(code, key, engine.frame, engine.resolved[p]), transposition);
         text += std::to_string(p);
         text += '\t';
         text += code;
@@ -54,8 +56,8 @@ bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text
     return chord.exact;
 }
 
-bool WriteChordLines(const Engine& engine, std::FILE* out) {
+bool WriteChordLines(const Engine& engine, std::FILE* out, Transposition transposition) {
     std::string text;
-    AppendChordLines(engine, text);
+    AppendChordLines(engine, text, transposition);
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "export/audio_file.h"
+
 namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -105,6 +107,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool help = false;
     bool version = false;
     bool click = false;
+    bool stems = false;
+    bool musicXml = false;
+    bool chart = false;
+    bool transposed = false;
     bool optionsEnded = false;
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
     bool suggest = false;
@@ -142,6 +148,30 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             chords = true;
         } else if (arg == "--click") {
             click = true;
+        } else if (arg == "--stems") {
+            stems = true;
+        } else if (arg == "--musicxml") {
+            musicXml = true;
+        } else if (arg == "--chart") {
+            chart = true;
+        } else if (arg == "--transpose" || arg.starts_with("--transpose=")) {
+            std::string_view value;
+            if (arg == "--transpose") {
+                if (i + 1 == args.size()) {
+                    error = "--transpose needs an instrument: Bb, Eb or F";
+                    return false;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(12);
+            }
+            const std::optional<Transposition> t = ParseTransposition(value);
+            if (!t) {
+                error = "--transpose takes Bb, Eb or F, not '" + std::string(value) + "'";
+                return false;
+            }
+            options.transposition = *t;
+            transposed = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
@@ -227,7 +257,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             error = "--suggest and --recognise exclude each other";
             return false;
         }
-        if (events || chords || click || playing || !options.drums.empty() ||
+        if (events || chords || click || playing || stems || musicXml || chart || transposed ||
+            !options.drums.empty() ||
             options.mode != ModeChoice::FromTheme || options.loops != 1) {
             error = option + " takes no other option";
             return false;
@@ -269,16 +300,46 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         error = "--events and --chords exclude each other";
         return false;
     }
+    if (transposed && !chart && !chords) {
+        error = "--transpose goes with --chart or --chords";
+        return false;
+    }
+    if (chart && musicXml) {
+        error = "--chart and --musicxml exclude each other";
+        return false;
+    }
+    if (chart || musicXml) {
+        // A page of its own from the theme: none of the stream's options, a theme and an output.
+        const std::string option = chart ? "--chart" : "--musicxml";
+        if (events || chords || stems || click || playing) {
+            error = option + " takes a theme and an output file, and none of --events, --chords, "
+                             "--stems, --click, --drums, --count-in, --range or --ramp";
+            return false;
+        }
+        if (files.size() != 2) {
+            error = option + " needs a theme file and an output file";
+            return false;
+        }
+        options.action = chart ? ExportAction::Chart : ExportAction::MusicXml;
+        options.themePath = files[0];
+        options.outputPath = files[1];
+        return true;
+    }
     if (click && chords) {
-        error = "--click goes with --events or a .mid or .wav output, not --chords";
+        error = "--click goes with --events or a .mid or audio output, not --chords";
         return false;
     }
     if (chords && playing) {
-        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or .wav output, "
+        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or audio output, "
                 "not --chords";
         return false;
     }
     options.click = click;
+    options.stems = stems;
+    if (stems && (events || chords)) {
+        error = "--stems goes with an audio output, not --events or --chords";
+        return false;
+    }
     if (events || chords) {
         const std::string option = events ? "--events" : "--chords";
         if (files.size() != 1) {
@@ -292,7 +353,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (files.size() != 2) {
         error = files.size() < 2
-                    ? "expected a theme file and an output file (.mid or .wav), or --events"
+                    ? "expected a theme file and an output file (.mid or audio), or --events"
                     : "too many file names";
         return false;
     }
@@ -300,10 +361,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
-    } else if (EndsWithNoCase(files[1], ".wav")) {
-        options.action = ExportAction::WavFile;
+    } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
+        options.action = ExportAction::AudioFile;
+        return true;
     } else {
-        error = "output '" + std::string(files[1]) + "' must end in .mid or .wav";
+        error = "output '" + std::string(files[1]) +
+                "' must end in .mid, .wav, .flac, .ogg, .opus or .mp3";
+        return false;
+    }
+    if (stems) {
+        error = "--stems goes with an audio output, not a .mid";
         return false;
     }
     return true;
@@ -312,8 +379,12 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 std::string ExportUsage() {
     return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
            "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
-           "       sorvanta-export [PLAYING] THEME.txt OUT.wav\n"
-           "       sorvanta-export --chords THEME.txt\n"
+           "       sorvanta-export [PLAYING] [--stems] THEME.txt OUT.wav\n"
+           "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
+           "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
+           "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
+           "OUT.pdf\n"
+           "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --suggest SLOT THEME.txt\n"
            "       sorvanta-export --recognise KEY NOTE...\n"
@@ -324,6 +395,9 @@ std::string ExportUsage() {
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
+           "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
+           "  --chart      a chord chart on one PDF page: the measures' chord names and codes\n"
+           "  --transpose  the names written for a B flat, E flat or F instrument\n"
            "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
            "               best first, one a line: CODE NAME, tab-separated\n"
            "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
@@ -343,5 +417,8 @@ std::string ExportUsage() {
            "  --ramp N:M[:LIMIT][:fifth|semitone]  every N passes (1 to 16) the tempo M BPM (0 to\n"
            "               20) higher, up to LIMIT BPM (default 500), and the key a fifth or a\n"
            "               semitone higher; a .mid gets a tempo at each pass that changes\n"
+           "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
+           "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
+           "               together they sum to it\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

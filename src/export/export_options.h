@@ -5,11 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/chord_chart.h"
+
 enum class ExportAction {
     Events,
     Chords,
     MidiFile,
-    WavFile,
+    AudioFile,
+    MusicXml,
+    Chart,
     DrumsList,
     Suggest,
     Recognise,
@@ -29,6 +33,9 @@ struct ExportOptions {
     ModeChoice mode = ModeChoice::FromTheme;
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
+    bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
+    // The instrument the names are written for (--chart and --chords only).
+    Transposition transposition = Transposition::Concert;
     std::string drums;   // the groove to play (--drums NAME); empty: none
     int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
     int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
@@ -47,7 +54,7 @@ struct ExportOptions {
 // Reads the arguments after the program name. False with `error` set (one line,
 // naming the problem) for an unknown option, --events with --chords, a bad --loops value, an
 // option without its value, a missing or extra file name, or an output name that is neither .mid
-// nor .wav. `--drums list` alone lists the grooves.
+// nor one of the audio formats. `--drums list` alone lists the grooves.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

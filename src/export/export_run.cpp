@@ -5,22 +5,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "document/theme_document.h"
+#include "export/audio_export.h"
+#include "export/audio_file.h"
+#include "export/chart_export.h"
 #include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/export_output.h"
 #include "export/midi_export.h"
 #include "export/virtual_playback.h"
-#include "export/wav_export.h"
 #include "midi/synth_out.h"
 #include "document/meters.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
+#include "playback/lead_sheet.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
@@ -92,12 +96,48 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
     return 0;
 }
 
-int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+    AudioFormat format = AudioFormat::Wav;
+    AudioFormatFor(options.outputPath, format);
     std::string error;
-    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error);
-    if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error))
+    // One synthesizer for the mix, one per stem.
+    const std::vector<Stem> stems =
+        StemsOf(MetronomeOn(run.engine) || options.countIn > 0, !options.drums.empty());
+    std::vector<std::unique_ptr<OfflineSynth>> synths;
+    std::vector<OfflineSynth*> synthPointers;
+    for (std::size_t i = 0; i < (options.stems ? stems.size() : 1); ++i) {
+        synths.push_back(MakeOfflineSynth(&error, AudioFormatRate(format)));
+        if (!synths.back()) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
+        synthPointers.push_back(synths.back().get());
+    }
+    const std::string title = ThemeTitle(options.themePath);
+    const bool written =
+        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, title,
+                                        options.outputPath, error)
+                      : WriteAudioFile(run, options.loops, *synths.front(), format, title,
+                                       options.outputPath, error);
+    if (!written) return Fail(err, error);
+    return 0;
+}
+
+// The export's one thread: its ticks run on it too, so nothing else holds the playback lock.
+int ExportMusicXml(VirtualPlayback& run, const ExportOptions& options,
+                   std::FILE* err) NO_THREAD_SAFETY_ANALYSIS {
+    std::array<ChordName, kSlotCount> names;
+    SlotChordNames(run.engine.doc, run.engine.frame, run.engine.resolved, names);
+    LeadSheet sheet;
+    std::string error;
+    if (!ThemeLeadSheet(run.engine.doc, names, run.arpeggio, TickPeriodMs(run),
+                        ThemeTitle(options.themePath), sheet)) {
+        return Fail(err, "the theme has no step period");
+    }
+    const std::string text = MusicXmlText(sheet);
+    AtomicFile file;
+    if (!OpenExportOutput(options.outputPath, file, error) ||
+        !WriteAtomicFile(file, text.data(), text.size(), error) ||
+        !CommitExportOutput(file, error)) {
         return Fail(err, error);
+    }
     return 0;
 }
 
@@ -166,7 +206,8 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out)) return Fail(err, "cannot write to standard output");
+        if (!WriteChordLines(run.engine, out, options.transposition))
+            return Fail(err, "cannot write to standard output");
         return 0;
     }
     if (options.click) SetMetronome(run.engine, true);
@@ -190,6 +231,14 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return Fail(err, "theme '" + options.themePath +
                              "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
     }
+    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
+    if (options.action == ExportAction::Chart) {
+        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
+                            options.outputPath, error)) {
+            return Fail(err, error);
+        }
+        return 0;
+    }
     return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
-                                                    : ExportWavFile(run, options, err);
+                                                    : ExportAudioFile(run, options, err);
 }

@@ -46,13 +46,15 @@ class FluidOfflineSynth final : public OfflineSynth {
 }  // namespace
 
 // Any thread. The SoundFont loads before this returns.
-std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error) {
+std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRate) {
     const std::string font = FindGeneralMidiSoundFont();
     if (font.empty()) {
         if (error) *error = "no General MIDI SoundFont found (install fluid-soundfont-gm)";
         return nullptr;
     }
     fluid_settings_t* settings = NewSynthSettings();
+    if (settings && sampleRate > 0)
+        Fluid().fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
     fluid_synth_t* synth = settings ? Fluid().new_fluid_synth(settings) : nullptr;
     if (synth == nullptr) {
         if (settings) Fluid().delete_fluid_settings(settings);

@@ -9,6 +9,7 @@
 #include "playback/control.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
+#include "shell/chart_command.h"
 #include "shell/drum_menu.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
@@ -84,7 +85,9 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
-    for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {
+    std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
+    commands.insert(commands.begin(), ChartMenuItem(engine_, this));
+    for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);
         item.chosen = [this, chosen](bool checked) { RunAsCommand([&] { chosen(checked); }); };
         items.push_back(std::move(item));

@@ -32,6 +32,7 @@
 #include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
+#include "shell/theme_drag.h"
 #include "shell/window_keys.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
                        },
                        [this] { RunAsCommand([this] { ExportTakeCommand(engine_, this, 0); }); }});
     setAcceptDrops(true);
+    InstallThemeDrag(controls_.cell(kThemeCell), engine_);
 
     // Without a frame from a window manager the client area is the whole size; FitFrame shrinks
     // it once a frame is reported, so that the frame is 850 x 375.

@@ -214,15 +214,19 @@ std::vector<ChordSuggestion> SuggestForSlot(const ThemeDocument& doc, int positi
     const auto holds = [&](int p) {
         return ReadChordCode(SlotText(doc, p).view()).prefix.recognised;
     };
-    std::string_view before;
-    std::string_view after;
-    for (int step = 1; step < kSlotCount && before.empty(); ++step) {
-        const int p = (position - step + kSlotCount) % kSlotCount;
-        if (holds(p)) before = SlotText(doc, p).view();
-    }
-    for (int step = 1; step < kSlotCount && after.empty(); ++step) {
-        const int p = (position + step) % kSlotCount;
-        if (holds(p)) after = SlotText(doc, p).view();
-    }
-    return RankChords(before, after, TextToInt(doc.key));
+    // The nearest slot with a chord `step` (+1 or -1) at a time, the loop coming round; -1: none.
+    const auto nearest = [&](int step) {
+        for (int n = 1; n < kSlotCount; ++n) {
+            const int p = (position + step * n + kSlotCount) % kSlotCount;
+            if (holds(p)) return p;
+        }
+        return -1;
+    };
+    int before = nearest(-1);
+    int after = nearest(+1);
+    // A theme with one other chord has it on both sides; it counts on the side where it stands
+    // within the pass (before the slot or after it), not again round the loop.
+    if (before >= 0 && before == after) (after > position ? before : after) = -1;
+    const auto code = [&](int p) { return p < 0 ? std::string_view() : SlotText(doc, p).view(); };
+    return RankChords(code(before), code(after), TextToInt(doc.key));
 }

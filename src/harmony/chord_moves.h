@@ -42,6 +42,6 @@ struct ChordSuggestion {
 std::vector<ChordSuggestion> RankChords(std::string_view before, std::string_view after, int key);
 
 // Any thread. The chords nearest before and after playing position 0-15 (empty slots skipped,
-// the loop coming round at its end), ranked as RankChords does. A position outside 0-15 gives
-// nothing.
+// the loop coming round at its end; the one other chord of a theme counts only on its own side
+// within the pass), ranked as RankChords does. A position outside 0-15 gives nothing.
 std::vector<ChordSuggestion> SuggestForSlot(const ThemeDocument& doc, int position);

@@ -127,9 +127,16 @@ TEST(ChordMoves, SlotContextSkipsEmptySlotsAndWraps) {
     SlotText(doc, 3).set("O5/0");
     EXPECT_EQ(Codes(SuggestForSlot(doc, 1)), Codes(RankChords("O1/0", "O5/0", 0)));
     EXPECT_EQ(Codes(SuggestForSlot(doc, 15)), Codes(RankChords("O1/0", "O5/0", 0)));
-    EXPECT_EQ(Codes(SuggestForSlot(doc, 14)), Codes(RankChords("O5/0", "O5/0", 0)));
+    // The slot's own chord does not count: slot 14 sees only slot 3's chord, before it.
+    EXPECT_EQ(Codes(SuggestForSlot(doc, 14)), Codes(RankChords("O5/0", "", 0)));
     EXPECT_EQ(Codes(SuggestForSlot(doc, 8)), Codes(RankChords("O5/0", "O1/0", 0)));
     EXPECT_TRUE(SuggestForSlot(doc, 16).empty());
+    // One other chord: before the slot it leads in, after it the slot leads to it.
+    SlotText(doc, 14).set("0");
+    EXPECT_EQ(Codes(SuggestForSlot(doc, 4)), Codes(RankChords("O5/0", "", 0)));
+    EXPECT_EQ(Codes(SuggestForSlot(doc, 2)), Codes(RankChords("", "O5/0", 0)));
+    EXPECT_EQ(Codes(SuggestForSlot(doc, 2))[0], "D57/0");
+    EXPECT_EQ(Codes(SuggestForSlot(doc, 4))[0], "O1/0");
 }
 
 }  // namespace

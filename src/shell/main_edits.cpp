@@ -137,6 +137,9 @@ std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
         [this, position](const std::string& code) { ChooseSuggestion(position, code); });
     suggestions.separatorBefore = true;
     items.push_back(std::move(suggestions));
+    // The cell's chord dialog, which selects the chord the keyboard holds.
+    items.push_back({"鍵盤で入力", true, false, false,
+                     [this, position](bool) { DispatchCommand(kFirstChordCell + position); }});
     return items;
 }
 

@@ -57,7 +57,8 @@ class LoopMenuTest : public QObject {
         QCOMPARE(items, QStringList({QString::fromUtf8("ここからループ"),
                                      QString::fromUtf8("ここまでループ"),
                                      QString::fromUtf8("全体をループ"), QString(),
-                                     QString::fromUtf8("候補")}));
+                                     QString::fromUtf8("候補"),
+                                     QString::fromUtf8("鍵盤で入力")}));
         QVERIFY(f.ShowActive());
         QVERIFY(ChooseOnCell(f, 7, QString::fromUtf8("ここまでループ"), nullptr));
         const LoopRange range = LoopRangeOf(f.engine);

@@ -1,6 +1,6 @@
-// "候補" in a chord cell's own right-click menu: the ranked entries with their names, the preview
-// of a hovered entry on channel 4 until the next hover or the sub-menu's closing, and a chosen
-// entry set as one edit that undo takes back.
+// The harmony helpers in a chord cell's own right-click menu. 候補: the ranked entries with their
+// names, the preview of a hovered entry on channel 4 until the next hover or the sub-menu's
+// closing, and a chosen entry set as one edit that undo takes back. 鍵盤で入力: the cell's dialog.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -139,6 +139,17 @@ class SuggestionMenuTest : public QObject {
         QCOMPARE(std::string(SlotText(f.engine.doc, 1).view()), std::string("0"));
         f.window->RedoCommand();
         QCOMPARE(std::string(SlotText(f.engine.doc, 1).view()), std::string("O57/0"));
+    }
+
+    // 鍵盤で入力 opens the cell's chord dialog, which listens to the keyboard.
+    void keyboardEntryOpensTheCellsChordDialog() {
+        ShellFixture f;
+        for (const ContextMenuItem& item : f.window->ChordCellMenuItems(5)) {
+            if (std::string_view(item.text) == "鍵盤で入力") item.chosen(false);
+        }
+        QCOMPARE(f.dialogs.size(), std::size_t{1});
+        QCOMPARE(f.dialogs[0].name, std::string("chord"));
+        QCOMPARE(f.dialogs[0].argument, ChordCellSlotCode(kFirstChordCell + 5));
     }
 };
 

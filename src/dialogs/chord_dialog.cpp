@@ -80,7 +80,8 @@ void ChordDialog::listenToKeyboard() {
     }
     heldChordNotice_.clear();
     QToolTip::hideText();
-    // The three radios as one choice: the preview sounds the whole chord once, as a click would.
+    // The three radios as one choice, not sounded: the keyboard sounds it already. A preview of an
+    // earlier click ends, as it would at the next choice.
     const ChordSelection selection = ReadChordSelection(chord.code);
     uncheckRadio(kClearRadio);
     for (const int id : {selection.relatedRadio, selection.degreeRadio, selection.inversionRadio}) {
@@ -89,7 +90,7 @@ void ChordDialog::listenToKeyboard() {
         checkRadio(id);
         radio->blockSignals(radioBlocked);
     }
-    selectionChanged();
+    if (context_.preview.release) context_.preview.release();
 }
 
 void ChordDialog::hideEvent(QHideEvent* event) {

@@ -1,8 +1,8 @@
 // The chord dialog (IDD_CHORD): related key, degree and inversion of one chord slot. Every change
 // that makes a complete choice sounds its chord on the preview channel until the next one. While
 // it is open, a chord held on the keyboard at "Sorvanta in" (two keys or more, the lowest the bass)
-// is selected as the key's code that strikes it; held notes that no code strikes say so in a
-// tooltip over the dialog.
+// is selected as the key's code that strikes it (not sounded: the keys sound it); held notes that
+// no code strikes say so in a tooltip over the dialog.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
 // A chord held on the keyboard at "Sorvanta in" while the chord dialog is open: selected as the
-// key's code (and heard as a choice is), or named in a tooltip when no code strikes it.
+// key's code (not sounded again), or named in a tooltip when no code strikes it.
 #include <QRadioButton>
 
 #include "dialog_bench.h"
@@ -12,9 +12,9 @@ namespace {
 
 void Press(DialogBench& bench, std::initializer_list<int> notes, int velocity = 100) {
     for (const int note : notes) {
-        MidiOutPlayAlong(bench.engine.midi,
-                         {0x92, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)},
-                         0);
+        MidiOutPlayAlong(
+            bench.engine.midi,
+            {0x92, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)}, 0);
     }
 }
 
@@ -30,38 +30,41 @@ class HeldChordTest : public QObject {
   private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
-    void aHeldChordIsSelectedAndHeardAndOkStoresIt() {
+    void aHeldChordIsSelectedAndOkStoresIt() {
         DialogBench bench;
-        bench.engine.doc.key.set("12");  // A minor
+        bench.engine.doc.key.set("12");               // A minor
         bench.engine.doc.firstHalves[0].set("O1/0");  // slot code 10
         ChordDialog dialog(bench.context, 10);
         dialog.show();
-        ClickControl(dialog, kClearRadio);  // a held chord takes the place of クリア too
+        ClickControl(dialog, 1306);  // a click's preview sounds: the dominant's relative, G major
+        const PreviewChord clicked = bench.engine.previewSounding;
+        QCOMPARE(clicked.count, 4);
         bench.clearMessages();
         Press(bench, {62, 40, 59, 56});  // D, E (the bass), B, G sharp: E7
         QTRY_VERIFY(dialog.selection() == SelectionOf("O57/0"));
         QVERIFY(dialog.heldChordNotice().isEmpty());
-        // Heard once, as the whole chord, the way a click on a radio sounds it.
-        const PreviewChord e7 = ChordPreviewNotes(bench.engine.doc, bench.engine.frame, "O57/0");
-        std::vector<Message> struck;
+        // Not sounded again (the keyboard sounds it); the preview of the click ends.
+        std::vector<Message> preview;
         for (const Message& m : bench.messages()) {
-            if (m.status == 0x93) struck.push_back(m);
+            if (OnPreviewChannel(m)) preview.push_back(m);
         }
-        std::vector<Message> expected;
-        for (int i = 0; i < e7.count; ++i)
-            expected.push_back({0x93, e7.note[i], TextToInt(bench.engine.doc.trebleVelocity)});
-        QCOMPARE(struck, expected);
+        std::vector<Message> released;
+        for (int i = 0; i < clicked.count; ++i) released.push_back({0x93, clicked.note[i], 0});
+        QCOMPARE(preview, released);
+        QCOMPARE(bench.engine.previewSounding.count, 0);
 
-        // Its third in the bass: the inversion follows the lowest key.
-        Press(bench, {40}, 0);
-        Press(bench, {44, 52});
-        QTRY_VERIFY(dialog.selection() == SelectionOf("O57/1"));
         // Letting go of the bass leaves G sharp, B and D (the seventh degree's chord) held: no
         // new choice.
-        Press(bench, {44, 52}, 0);
+        Press(bench, {40}, 0);
         QTest::qWait(100);
-        QVERIFY(dialog.selection() == SelectionOf("O57/1"));
+        QVERIFY(dialog.selection() == SelectionOf("O57/0"));
         Press(bench, {56, 59, 62}, 0);
+
+        // A held chord takes the place of クリア too; its third in the bass gives the inversion.
+        ClickControl(dialog, kClearRadio);
+        Press(bench, {44, 52, 59, 62});
+        QTRY_VERIFY(dialog.selection() == SelectionOf("O57/1"));
+        Press(bench, {44, 52, 59, 62}, 0);
         ClickControl(dialog, kChordOk);
         QVERIFY(dialog.choice().has_value());
         QCOMPARE(Text(dialog.choice()->code), QString("O57/1"));

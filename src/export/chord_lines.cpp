@@ -1,6 +1,8 @@
 #include "export/chord_lines.h"
 
+#include "harmony/chord_moves.h"
 #include "harmony/chord_name.h"
+#include "harmony/chord_recognise.h"
 #include "rules/display_texts.h"
 
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
@@ -28,6 +30,30 @@ void AppendChordLines(const Engine& engine, std::string& text,
         }
         text += '\n';
     }
+}
+
+// The export's one thread, as above.
+void AppendSuggestionLines(const Engine& engine, int position,
+                           std::string& text) NO_THREAD_SAFETY_ANALYSIS {
+    const int key = TextToInt(engine.doc.key);
+    for (const ChordSuggestion& suggestion : SuggestForSlot(engine.doc, position)) {
+        const ChordName name =
+            NameChord(suggestion.code, key, engine.frame, engine.resolved[position]);
+        text += suggestion.code;
+        text += '\t';
+        text += ChordNameText(name, AccidentalSigns::Ascii);
+        text += '\n';
+    }
+}
+
+bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text) {
+    const RecognisedChord chord = RecogniseChord(notes, key);
+    text += chord.code;
+    text += '\t';
+    text += ChordNameText(NameChord(chord.code, key, PitchFrame{}, ResolvedSlot{}),
+                          AccidentalSigns::Ascii);
+    text += '\n';
+    return chord.exact;
 }
 
 bool WriteChordLines(const Engine& engine, std::FILE* out, Transposition transposition) {

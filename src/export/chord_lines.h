@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "playback/engine.h"
@@ -17,3 +18,12 @@ void AppendChordLines(const Engine& engine, std::string& text,
 // Writes those lines to `out`; false when writing fails.
 bool WriteChordLines(const Engine& engine, std::FILE* out,
                      Transposition transposition = Transposition::Concert);
+
+// Appends the --suggest lines for playing position 0-15: one per ranked code, best first, the code
+// as the theme file writes it, a tab and its name as the --chords lines spell it.
+void AppendSuggestionLines(const Engine& engine, int position, std::string& text);
+
+// Appends the --recognise line: the code of key 0-23 for the MIDI notes held (the lowest the bass),
+// a tab and its name as the --chords lines spell it (range note 60). Returns whether the code
+// strikes exactly those notes (false: the nearest code).
+bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text);

@@ -113,6 +113,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool transposed = false;
     bool optionsEnded = false;
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
+    bool suggest = false;
+    bool recognise = false;
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -219,6 +221,22 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             playing = true;
+        } else if (named(arg, "--suggest")) {
+            std::string_view slot;
+            if (!value(i, "--suggest", slot) || !SmallNumber(slot, 1, 16, options.suggestSlot)) {
+                error = "--suggest takes a slot from 1 to 16, not '" + std::string(slot) + "'";
+                return false;
+            }
+            options.suggestSlot -= 1;
+            suggest = true;
+        } else if (named(arg, "--recognise")) {
+            std::string_view key;
+            if (!value(i, "--recognise", key) || !SmallNumber(key, 0, 23, options.recogniseKey)) {
+                error = "--recognise takes a key from 0 to 23, as a theme file writes it, not '" +
+                        std::string(key) + "'";
+                return false;
+            }
+            recognise = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -231,6 +249,43 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (version) {
         options.action = ExportAction::Version;
+        return true;
+    }
+    if (suggest || recognise) {
+        const std::string option = suggest ? "--suggest" : "--recognise";
+        if (suggest && recognise) {
+            error = "--suggest and --recognise exclude each other";
+            return false;
+        }
+        if (events || chords || click || playing || stems || musicXml || chart || transposed ||
+            !options.drums.empty() ||
+            options.mode != ModeChoice::FromTheme || options.loops != 1) {
+            error = option + " takes no other option";
+            return false;
+        }
+        if (suggest) {
+            if (files.size() != 1) {
+                error = "--suggest takes one theme file after its slot";
+                return false;
+            }
+            options.action = ExportAction::Suggest;
+            options.themePath = files[0];
+            return true;
+        }
+        if (files.empty()) {
+            error = "--recognise needs the MIDI notes held after its key";
+            return false;
+        }
+        for (const std::string_view note : files) {
+            int number = 0;
+            if (!SmallNumber(note, 0, 127, number)) {
+                error = "--recognise takes MIDI note numbers from 0 to 127, not '" +
+                        std::string(note) + "'";
+                return false;
+            }
+            options.recogniseNotes.push_back(number);
+        }
+        options.action = ExportAction::Recognise;
         return true;
     }
     if (options.drums == "list") {
@@ -331,6 +386,8 @@ std::string ExportUsage() {
            "OUT.pdf\n"
            "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
+           "       sorvanta-export --suggest SLOT THEME.txt\n"
+           "       sorvanta-export --recognise KEY NOTE...\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
@@ -341,6 +398,10 @@ std::string ExportUsage() {
            "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
            "  --chart      a chord chart on one PDF page: the measures' chord names and codes\n"
            "  --transpose  the names written for a B flat, E flat or F instrument\n"
+           "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
+           "               best first, one a line: CODE NAME, tab-separated\n"
+           "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
+           "               the MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

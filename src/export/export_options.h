@@ -15,6 +15,8 @@ enum class ExportAction {
     MusicXml,
     Chart,
     DrumsList,
+    Suggest,
+    Recognise,
     Version,
     Help
 };
@@ -42,8 +44,11 @@ struct ExportOptions {
     int rampStep = 0;     // M BPM more,
     int rampLimit = 0;    // up to LIMIT (0: the tempo dialog's highest),
     int rampKeyMove = 0;  // and the key moved: 0 not, 1 a fifth, 2 a semitone
+    int suggestSlot = 0;  // --suggest SLOT (1-based there): the playing position 0-15
+    int recogniseKey = 0;  // --recognise KEY NOTE...: the key 0-23 and the MIDI notes held
+    std::vector<int> recogniseNotes;
     std::string themePath;
-    std::string outputPath;  // empty for --events and --chords
+    std::string outputPath;  // empty for --events, --chords and --suggest
 };
 
 // Reads the arguments after the program name. False with `error` set (one line,

@@ -141,15 +141,19 @@ int ExportMusicXml(VirtualPlayback& run, const ExportOptions& options,
     return 0;
 }
 
+int WriteText(const std::string& text, std::FILE* out, std::FILE* err) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        return Fail(err, "cannot write to standard output");
+    return 0;
+}
+
 // Every groove, one a line: its name, a tab, its meter as the meter cell shows it.
 int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
     std::string text;
     for (const Groove& groove : library.grooves) {
         text += groove.name + '\t' + MeterAt(groove.meter)->text + '\n';
     }
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
-        return Fail(err, "cannot write to standard output");
-    return 0;
+    return WriteText(text, out, err);
 }
 
 }  // namespace
@@ -165,6 +169,15 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Version) {
         std::fprintf(out, "sorvanta-export %s\n", SORVANTA_VERSION);
         return 0;
+    }
+
+    if (options.action == ExportAction::Recognise) {
+        std::string text;
+        if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
+            std::fputs("sorvanta-export: no code of the key strikes these notes; nearest shown\n",
+                       err);
+        }
+        return WriteText(text, out, err);
     }
 
     GrooveLibrary grooves;
@@ -184,6 +197,12 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
+    if (options.action == ExportAction::Suggest) {
+        StartVirtualPlayback(run, false);  // places the frame the names are spelled in
+        std::string text;
+        AppendSuggestionLines(run.engine, options.suggestSlot, text);
+        return WriteText(text, out, err);
+    }
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);

@@ -89,6 +89,7 @@ class MainWindow : public QWidget {
     void RunAsCommand(const std::function<void()>& body);
     void RunCommand(int id, const DocumentSnapshot& before);
     void ApplyChoice(const std::optional<DialogChoice>& choice);
+    void ChooseSuggestion(int position, const std::string& code);
     void SaveThemeCommand();
     void OpenThemeCommand(const DocumentSnapshot& before);
     void OpenThemePath(const std::string& path, const DocumentSnapshot& before);

@@ -68,7 +68,8 @@ class SuggestionMenuTest : public QObject {
         SlotText(f.engine.doc, 0).set("O4/0");
         SlotText(f.engine.doc, 2).set("O1/0");
         bool borrowed = false;
-        for (const ContextMenuItem& item : Suggestions(f.window->ChordCellMenuItems(1))->subItems) {
+        const std::vector<ContextMenuItem> after = f.window->ChordCellMenuItems(1);
+        for (const ContextMenuItem& item : Suggestions(after)->subItems) {
             borrowed = borrowed || item.ownText == "Fm\t同主調 IV";
         }
         QVERIFY(borrowed);

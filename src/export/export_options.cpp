@@ -154,20 +154,15 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             musicXml = true;
         } else if (arg == "--chart") {
             chart = true;
-        } else if (arg == "--transpose" || arg.starts_with("--transpose=")) {
-            std::string_view value;
-            if (arg == "--transpose") {
-                if (i + 1 == args.size()) {
-                    error = "--transpose needs an instrument: Bb, Eb or F";
-                    return false;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(12);
+        } else if (named(arg, "--transpose")) {
+            std::string_view instrument;
+            if (!value(i, "--transpose", instrument)) {
+                error = "--transpose needs an instrument: Bb, Eb or F";
+                return false;
             }
-            const std::optional<Transposition> t = ParseTransposition(value);
+            const std::optional<Transposition> t = ParseTransposition(instrument);
             if (!t) {
-                error = "--transpose takes Bb, Eb or F, not '" + std::string(value) + "'";
+                error = "--transpose takes Bb, Eb or F, not '" + std::string(instrument) + "'";
                 return false;
             }
             options.transposition = *t;
@@ -176,18 +171,13 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
             if (!SetMode(options, ModeChoice::Arpeggio, error)) return false;
-        } else if (arg == "--loops" || arg.starts_with("--loops=")) {
-            std::string_view value;
-            if (arg == "--loops") {
-                if (i + 1 == args.size()) {
-                    error = "--loops needs a number of passes";
-                    return false;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(8);
+        } else if (named(arg, "--loops")) {
+            std::string_view passes;
+            if (!value(i, "--loops", passes)) {
+                error = "--loops needs a number of passes";
+                return false;
             }
-            if (!ParseLoops(value, options.loops, error)) return false;
+            if (!ParseLoops(passes, options.loops, error)) return false;
         } else if (named(arg, "--drums")) {
             std::string_view name;
             if (!value(i, "--drums", name) || name.empty()) {

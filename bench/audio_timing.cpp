@@ -35,7 +35,7 @@
 #include "audio/audio_path.h"
 #include "audio/sample_clock.h"
 #include "export/virtual_playback.h"
-#include "export/wav_export.h"
+#include "export/audio_export.h"
 #include "midi/midi_out.h"
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
@@ -165,11 +165,14 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
     std::string error;
     auto synth = MakeOfflineSynth(&error, rate);
     const std::string wavPath = "/tmp/sorvanta-bench-align.wav";
-    if (!synth || !WriteWavFile(run, passes, *synth, wavPath, error, rate)) {
+    if (!synth || !WriteAudioFile(run, passes, *synth, AudioFormat::Wav, rate, "bench", wavPath, error)) {
         std::fprintf(stderr, "export: %s\n", error.c_str());
         return 1;
     }
-    const std::vector<float> exported = Mono(ReadAll(wavPath), 44);
+    // The samples start after the "data" chunk's header.
+    const std::string wav = ReadAll(wavPath);
+    const std::size_t data = wav.find("data");
+    const std::vector<float> exported = Mono(wav, data == std::string::npos ? wav.size() : data + 8);
     std::remove(wavPath.c_str());
 
     // Coarse: where the first sound starts in each.
@@ -185,8 +188,10 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
     const std::vector<long> drums = groove.empty() ? std::vector<long>() : DrumFrames(theme, groove, passes);
     for (long long tick = 0;; ++tick) {
         if (!groove.empty() && tick >= static_cast<long long>(drums.size())) break;
-        const long onset = groove.empty() ? static_cast<long>((tick + 1) * period * rate / 1000)
-                                          : drums[static_cast<std::size_t>(tick)];
+        // The export's file starts at the first tick, one period after Play.
+        const long onset = groove.empty() ? static_cast<long>(tick * period * rate / 1000)
+                                          : drums[static_cast<std::size_t>(tick)] -
+                                                static_cast<long>(period * rate / 1000);
         const long at = onset - lead;
         if (at < 0) continue;
         if (at + window >= static_cast<long>(exported.size())) break;

@@ -19,14 +19,20 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/sample_clock.h"
 #include "midi/midi_backends.h"
+#include "midi/synth_out_settings.h"
 #include "playback/engine.h"
+#include "playback/play_along.h"
+#include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
+#include "shell/translation.h"
 #include "widgets/fonts.h"
 
 namespace {
@@ -54,12 +60,14 @@ class TimedWindow final : public MainWindow {
 
   protected:
     void paintEvent(QPaintEvent* event) override {
+        if (!painted_) {
+            painted_ = true;
+            // The children paint after the window in the same pass, and the pass ends with the
+            // flush to the screen: report just after it, ahead of what the window starts after
+            // its first frame (queued by its own paintEvent below).
+            QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
+        }
         MainWindow::paintEvent(event);
-        if (painted_) return;
-        painted_ = true;
-        // The children paint after the window in the same pass, and the pass ends with the flush
-        // to the screen: report just after it.
-        QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
     }
 
   private:
@@ -118,17 +126,26 @@ class TimedWindow final : public MainWindow {
 int Child(char* programName, int reportFd, bool play) {
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
+    NameSoundServerRole();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
-    ThreadTimer timer;
+    static SampleClock sampleClock;
+    ThreadTimer timer(&sampleClock);
     Engine engine(timer);
-    OpenProgramMidiOutput(engine.midi);
+    const auto takes = std::make_unique<Takes>();
+    engine.takes = takes.get();
+    const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
+    engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     TimedWindow window(engine, reportFd, play);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
+    window.StartAfterFirstFrame([&] {
+        InstallJapaneseQtTexts(application);
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+    });
     window.show();
     return application.exec();
 }

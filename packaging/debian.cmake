@@ -19,8 +19,9 @@ package.
 
 Sound comes from a built-in General MIDI synthesizer, and every note also goes
 to a MIDI port named Sorvanta for an external synthesizer or a digital audio
-workstation. The sorvanta-export command renders a theme to a WAV file, a
-Standard MIDI File or a list of MIDI messages.
+workstation. The sorvanta-export command renders a theme to an audio file
+(WAV, FLAC, Ogg Vorbis, Opus or MP3), a Standard MIDI File or a list of MIDI
+messages.
 
 The LV2 plug-in Sorvanta (urn:sorvanta:lv2) plays a theme inside a digital
 audio workstation: on the host's bars and tempo, onto a MIDI track.]=])
@@ -31,8 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The labels are Japanese and every sound comes from the SoundFont: without either the program
 # starts but can be neither read nor heard, so both are Depends. Any Japanese Gothic font will do;
-# the output level is set for this SoundFont, so no other stands in for it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm, fonts-ipafont-gothic | fonts-japanese-gothic")
+# the output level is set for this SoundFont, so no other stands in for it. FluidSynth is loaded
+# when the synthesizer starts (midi/fluid_library.h), not linked, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libfluidsynth3, fluid-soundfont-gm, fonts-ipafont-gothic | fonts-japanese-gothic")
 # Qt's own dialog texts in Japanese; the program reads well without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

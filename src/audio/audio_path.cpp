@@ -79,5 +79,5 @@ void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* l
         ApplyDue(path, path.clock.frame + done + n);
         path.sink.render(path.sink.context, n, left + done, right + done);
     }
-    LimiterProcess(path.limiter, left, right, frames);
+    if (path.limited) LimiterProcess(path.limiter, left, right, frames);
 }

@@ -35,6 +35,7 @@ struct AudioPath {
     MessageQueue atOnce;
     AudioClock clock;
     Limiter limiter;
+    bool limited = true;  // false: the caller limits (the export's stems share their mix's limiter)
     SynthSink sink;
     std::int64_t latencyNs = 0;  // from a message's due time to the frame it is applied at
     std::uint32_t lostSeen = 0;

@@ -43,6 +43,10 @@ void LimiterInit(Limiter& limiter, double sampleRate) {
 }
 
 void LimiterProcess(Limiter& l, float* left, float* right, int frames) {
+    LimiterProcess(l, left, right, frames, nullptr);
+}
+
+void LimiterProcess(Limiter& l, float* left, float* right, int frames, float* gains) {
     for (int i = 0; i < frames; ++i) {
         const float peak = std::max(std::abs(left[i]), std::abs(right[i]));
         const float need = peak > l.ceiling ? l.ceiling / peak : 1.0f;
@@ -57,6 +61,7 @@ void LimiterProcess(Limiter& l, float* left, float* right, int frames) {
             for (const float g : l.average) l.averageSum += g;
         }
         const float gain = static_cast<float>(l.averageSum / kLookaheadFrames);
+        if (gains) gains[i] = gain;
 
         const float outLeft = l.delayLeft[l.delayAt] * gain;
         const float outRight = l.delayRight[l.delayAt] * gain;

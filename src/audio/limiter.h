@@ -39,3 +39,7 @@ void LimiterInit(Limiter& limiter, double sampleRate);
 // The audio thread (or the export's rendering thread). Limits `frames` stereo frames in place;
 // the output lags the input by kLimiterDelayFrames. Does not allocate.
 void LimiterProcess(Limiter& limiter, float* left, float* right, int frames);
+// The same, also writing into `gains` the gain each output frame got, so that other sounds
+// delayed by kLimiterDelayFrames can follow the limiting of this one (the export's stems follow
+// their mix).
+void LimiterProcess(Limiter& limiter, float* left, float* right, int frames, float* gains);

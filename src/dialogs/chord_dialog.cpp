@@ -1,8 +1,20 @@
 #include "dialogs/chord_dialog.h"
 
 #include <QAbstractButton>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 
 #include "dialogs/dialogs.h"
+#include "harmony/chord_recognise.h"
+
+namespace {
+
+// How often the dialog looks at the keys held: often enough to follow a hand, rarely enough to
+// cost nothing.
+constexpr int kKeyboardLookMs = 30;
+
+}  // namespace
 
 ChordDialog::ChordDialog(const DialogContext& context, int slotCode)
     : TemplateDialog(kChordTemplate, context.owner), context_(context), slotCode_(slotCode) {
@@ -18,6 +30,13 @@ ChordDialog::ChordDialog(const DialogContext& context, int slotCode)
         });
     }
     connect(button(kChordOk), &QAbstractButton::clicked, this, &ChordDialog::confirm);
+    if (context_.preview.heldKeys) {
+        // What was held before the dialog opened waits for a change.
+        lastLook_ = handled_ = context_.preview.heldKeys();
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, &ChordDialog::listenToKeyboard);
+        look->start(kKeyboardLookMs);
+    }
     connect(button(kChordCancel), &QAbstractButton::clicked, this, &ChordDialog::cancel);
 }
 
@@ -39,6 +58,39 @@ void ChordDialog::selectionChanged() {
     } else if (context_.preview.release) {
         context_.preview.release();
     }
+}
+
+void ChordDialog::listenToKeyboard() {
+    std::vector<int> held = context_.preview.heldKeys();
+    // A chord counts once its keys have stayed down for a whole look: keys struck together reach
+    // the input one by one.
+    const bool steady = held == lastLook_;
+    lastLook_ = held;
+    if (!steady || held == handled_) return;
+    // Letting go of some of a chord's keys chooses nothing new.
+    const bool releasing =
+        std::includes(handled_.begin(), handled_.end(), held.begin(), held.end());
+    handled_ = std::move(held);
+    if (releasing || handled_.size() < 2) return;  // a chord is two keys or more
+    const RecognisedChord chord = RecogniseChord(handled_, TextToInt(context_.doc.key));
+    if (!chord.exact) {
+        heldChordNotice_ = QString::fromUtf8("押さえた音はこの調のどのコードにも当たりません");
+        QToolTip::showText(mapToGlobal(rect().center()), heldChordNotice_, this);
+        return;
+    }
+    heldChordNotice_.clear();
+    QToolTip::hideText();
+    // The three radios as one choice, not sounded: the keyboard sounds it already. A preview of an
+    // earlier click ends, as it would at the next choice.
+    const ChordSelection selection = ReadChordSelection(chord.code);
+    uncheckRadio(kClearRadio);
+    for (const int id : {selection.relatedRadio, selection.degreeRadio, selection.inversionRadio}) {
+        QAbstractButton* radio = button(id);
+        const bool radioBlocked = radio->blockSignals(true);
+        checkRadio(id);
+        radio->blockSignals(radioBlocked);
+    }
+    if (context_.preview.release) context_.preview.release();
 }
 
 void ChordDialog::hideEvent(QHideEvent* event) {

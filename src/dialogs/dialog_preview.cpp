@@ -1,6 +1,7 @@
 // The dialogs' previews over the engine: the notes from a copy of the document with the choice in
 // it, the sound from the engine's preview operations.
 #include "dialogs/dialogs.h"
+#include "midi/midi_out.h"
 #include "playback/edits.h"
 #include "playback/engine.h"
 #include "playback/preview.h"
@@ -29,5 +30,10 @@ DialogPreview EnginePreview(Engine& engine) {
         SoundPreviewChord(engine, TonicPreviewNotes(chosen, engine.frame));
     };
     preview.release = [&engine] { ReleasePreviewChord(engine); };
+    preview.heldKeys = [&engine] {
+        int notes[128];
+        const int count = MidiOutHeldKeys(engine.midi, notes);
+        return std::vector<int>(notes, notes + count);
+    };
     return preview;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "document/theme_document.h"
 #include "playback/edits.h"
@@ -23,6 +24,8 @@ struct DialogPreview {
     std::function<void(int rangeNote)> range;
     // Release what the chord, key or range preview sounds.
     std::function<void()> release;
+    // The chord dialog: the keys held at "Sorvanta in" now, lowest first (empty: none).
+    std::function<std::vector<int>()> heldKeys;
 };
 
 struct DialogContext {

@@ -176,6 +176,16 @@ void TemplateDialog::checkRadio(int radioId) {
     }
 }
 
+void TemplateDialog::uncheckRadio(int radioId) {
+    QButtonGroup* group = radioGroupOf_.value(radioId, nullptr);
+    auto* radio = qobject_cast<QRadioButton*>(control(radioId));
+    if (group == nullptr || radio == nullptr || !radio->isChecked()) return;
+    // An exclusive group keeps one radio checked: it lets go only while it is not exclusive.
+    group->setExclusive(false);
+    radio->setChecked(false);
+    group->setExclusive(true);
+}
+
 std::vector<std::vector<int>> TemplateDialog::radioGroups() const {
     std::vector<std::vector<int>> groups;
     for (const QButtonGroup* group : radioGroups_) {

@@ -37,6 +37,9 @@ class TemplateDialog : public QDialog {
     int checkedRadioInGroupOf(int radioId) const;
     // Window thread. Checks a radio (clearing its group's others); 0 or an unknown id does nothing.
     void checkRadio(int radioId);
+    // Window thread. Unchecks a radio, leaving its group with none checked; 0 or an unknown id
+    // does nothing.
+    void uncheckRadio(int radioId);
     // Window thread. The radio groups in template order, each as its ids.
     std::vector<std::vector<int>> radioGroups() const;
 

@@ -2,14 +2,28 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "playback/engine.h"
+#include "rules/chord_chart.h"
 
 // Appends the sixteen lines of the engine's document as resolved at its last Play:
 // position 0-15, the code, the cell label, the chord name in ASCII ("-" for an empty slot) and the
-// MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot).
-void AppendChordLines(const Engine& engine, std::string& text);
+// MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot). For a
+// transposing instrument the name and the notes are as written for it.
+void AppendChordLines(const Engine& engine, std::string& text,
+                      Transposition transposition = Transposition::Concert);
 
 // Writes those lines to `out`; false when writing fails.
-bool WriteChordLines(const Engine& engine, std::FILE* out);
+bool WriteChordLines(const Engine& engine, std::FILE* out,
+                     Transposition transposition = Transposition::Concert);
+
+// Appends the --suggest lines for playing position 0-15: one per ranked code, best first, the code
+// as the theme file writes it, a tab and its name as the --chords lines spell it.
+void AppendSuggestionLines(const Engine& engine, int position, std::string& text);
+
+// Appends the --recognise line: the code of key 0-23 for the MIDI notes held (the lowest the bass),
+// a tab and its name as the --chords lines spell it (range note 60). Returns whether the code
+// strikes exactly those notes (false: the nearest code).
+bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "export/audio_file.h"
+
 namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -115,9 +117,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool help = false;
     bool version = false;
     bool click = false;
-    bool rateGiven = false;
+    bool stems = false;
+    bool musicXml = false;
+    bool chart = false;
+    bool transposed = false;
     bool optionsEnded = false;
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
+    bool suggest = false;
+    bool recognise = false;
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -151,22 +158,36 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             chords = true;
         } else if (arg == "--click") {
             click = true;
+        } else if (arg == "--stems") {
+            stems = true;
+        } else if (arg == "--musicxml") {
+            musicXml = true;
+        } else if (arg == "--chart") {
+            chart = true;
+        } else if (named(arg, "--transpose")) {
+            std::string_view instrument;
+            if (!value(i, "--transpose", instrument)) {
+                error = "--transpose needs an instrument: Bb, Eb or F";
+                return false;
+            }
+            const std::optional<Transposition> t = ParseTransposition(instrument);
+            if (!t) {
+                error = "--transpose takes Bb, Eb or F, not '" + std::string(instrument) + "'";
+                return false;
+            }
+            options.transposition = *t;
+            transposed = true;
         } else if (arg == "--block") {
             if (!SetMode(options, ModeChoice::Block, error)) return false;
         } else if (arg == "--arpeggio") {
             if (!SetMode(options, ModeChoice::Arpeggio, error)) return false;
-        } else if (arg == "--loops" || arg.starts_with("--loops=")) {
-            std::string_view value;
-            if (arg == "--loops") {
-                if (i + 1 == args.size()) {
-                    error = "--loops needs a number of passes";
-                    return false;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(8);
+        } else if (named(arg, "--loops")) {
+            std::string_view passes;
+            if (!value(i, "--loops", passes)) {
+                error = "--loops needs a number of passes";
+                return false;
             }
-            if (!ParseLoops(value, options.loops, error)) return false;
+            if (!ParseLoops(passes, options.loops, error)) return false;
         } else if (named(arg, "--rate")) {
             std::string_view rate;
             if (!value(i, "--rate", rate)) {
@@ -174,7 +195,6 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             if (!ParseRate(rate, options.rate, error)) return false;
-            rateGiven = true;
         } else if (named(arg, "--drums")) {
             std::string_view name;
             if (!value(i, "--drums", name) || name.empty()) {
@@ -208,6 +228,22 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             playing = true;
+        } else if (named(arg, "--suggest")) {
+            std::string_view slot;
+            if (!value(i, "--suggest", slot) || !SmallNumber(slot, 1, 16, options.suggestSlot)) {
+                error = "--suggest takes a slot from 1 to 16, not '" + std::string(slot) + "'";
+                return false;
+            }
+            options.suggestSlot -= 1;
+            suggest = true;
+        } else if (named(arg, "--recognise")) {
+            std::string_view key;
+            if (!value(i, "--recognise", key) || !SmallNumber(key, 0, 23, options.recogniseKey)) {
+                error = "--recognise takes a key from 0 to 23, as a theme file writes it, not '" +
+                        std::string(key) + "'";
+                return false;
+            }
+            recognise = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -222,8 +258,45 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::Version;
         return true;
     }
+    if (suggest || recognise) {
+        const std::string option = suggest ? "--suggest" : "--recognise";
+        if (suggest && recognise) {
+            error = "--suggest and --recognise exclude each other";
+            return false;
+        }
+        if (events || chords || click || playing || stems || musicXml || chart || transposed ||
+            !options.drums.empty() || options.rate != 0 ||
+            options.mode != ModeChoice::FromTheme || options.loops != 1) {
+            error = option + " takes no other option";
+            return false;
+        }
+        if (suggest) {
+            if (files.size() != 1) {
+                error = "--suggest takes one theme file after its slot";
+                return false;
+            }
+            options.action = ExportAction::Suggest;
+            options.themePath = files[0];
+            return true;
+        }
+        if (files.empty()) {
+            error = "--recognise needs the MIDI notes held after its key";
+            return false;
+        }
+        for (const std::string_view note : files) {
+            int number = 0;
+            if (!SmallNumber(note, 0, 127, number)) {
+                error = "--recognise takes MIDI note numbers from 0 to 127, not '" +
+                        std::string(note) + "'";
+                return false;
+            }
+            options.recogniseNotes.push_back(number);
+        }
+        options.action = ExportAction::Recognise;
+        return true;
+    }
     if (options.drums == "list") {
-        if (events || chords || click || playing || !files.empty()) {
+        if (events || chords || click || playing || options.rate != 0 || !files.empty()) {
             error = "--drums list takes no other option and no file";
             return false;
         }
@@ -234,18 +307,48 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         error = "--events and --chords exclude each other";
         return false;
     }
+    if (transposed && !chart && !chords) {
+        error = "--transpose goes with --chart or --chords";
+        return false;
+    }
+    if (chart && musicXml) {
+        error = "--chart and --musicxml exclude each other";
+        return false;
+    }
+    if (chart || musicXml) {
+        // A page of its own from the theme: none of the stream's options, a theme and an output.
+        const std::string option = chart ? "--chart" : "--musicxml";
+        if (events || chords || stems || click || playing || options.rate != 0) {
+            error = option + " takes a theme and an output file, and none of --events, --chords, "
+                             "--stems, --click, --drums, --count-in, --range, --ramp or --rate";
+            return false;
+        }
+        if (files.size() != 2) {
+            error = option + " needs a theme file and an output file";
+            return false;
+        }
+        options.action = chart ? ExportAction::Chart : ExportAction::MusicXml;
+        options.themePath = files[0];
+        options.outputPath = files[1];
+        return true;
+    }
     if (click && chords) {
-        error = "--click goes with --events or a .mid or .wav output, not --chords";
+        error = "--click goes with --events or a .mid or audio output, not --chords";
         return false;
     }
     if (chords && playing) {
-        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or .wav output, "
+        error = "--drums, --count-in, --range and --ramp go with --events or a .mid or audio output, "
                 "not --chords";
         return false;
     }
     options.click = click;
-    if (rateGiven && (events || chords)) {
-        error = "--rate goes with a .wav output";
+    if (options.rate != 0 && (events || chords)) {
+        error = "--rate goes with an audio output";
+        return false;
+    }
+    options.stems = stems;
+    if (stems && (events || chords)) {
+        error = "--stems goes with an audio output, not --events or --chords";
         return false;
     }
     if (events || chords) {
@@ -261,7 +364,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (files.size() != 2) {
         error = files.size() < 2
-                    ? "expected a theme file and an output file (.mid or .wav), or --events"
+                    ? "expected a theme file and an output file (.mid or audio), or --events"
                     : "too many file names";
         return false;
     }
@@ -269,14 +372,24 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
-        if (rateGiven) {
-            error = "--rate goes with a .wav output";
+        if (options.rate != 0) {
+            error = "--rate goes with an audio output";
             return false;
         }
-    } else if (EndsWithNoCase(files[1], ".wav")) {
-        options.action = ExportAction::WavFile;
+    } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
+        options.action = ExportAction::AudioFile;
+        if (format == AudioFormat::Opus && options.rate == 44100) {
+            error = "--rate 44100 does not go with .opus, which takes no 44.1 kHz";
+            return false;
+        }
+        return true;
     } else {
-        error = "output '" + std::string(files[1]) + "' must end in .mid or .wav";
+        error = "output '" + std::string(files[1]) +
+                "' must end in .mid, .wav, .flac, .ogg, .opus or .mp3";
+        return false;
+    }
+    if (stems) {
+        error = "--stems goes with an audio output, not a .mid";
         return false;
     }
     return true;
@@ -285,9 +398,15 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 std::string ExportUsage() {
     return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
            "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
-           "       sorvanta-export [PLAYING] [--rate R] THEME.txt OUT.wav\n"
-           "       sorvanta-export --chords THEME.txt\n"
+           "       sorvanta-export [PLAYING] [--stems] [--rate R] THEME.txt OUT.wav\n"
+           "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
+           "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
+           "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
+           "OUT.pdf\n"
+           "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
+           "       sorvanta-export --suggest SLOT THEME.txt\n"
+           "       sorvanta-export --recognise KEY NOTE...\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
@@ -295,6 +414,13 @@ std::string ExportUsage() {
            "sends.\n"
            "  --events     one line per MIDI message: TICK STATUS DATA1 DATA2 (tick -1: at Play)\n"
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
+           "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
+           "  --chart      a chord chart on one PDF page: the measures' chord names and codes\n"
+           "  --transpose  the names written for a B flat, E flat or F instrument\n"
+           "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
+           "               best first, one a line: CODE NAME, tab-separated\n"
+           "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
+           "               the MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +
@@ -310,6 +436,10 @@ std::string ExportUsage() {
            "  --ramp N:M[:LIMIT][:fifth|semitone]  every N passes (1 to 16) the tempo M BPM (0 to\n"
            "               20) higher, up to LIMIT BPM (default 500), and the key a fifth or a\n"
            "               semitone higher; a .mid gets a tempo at each pass that changes\n"
-           "  --rate R     a .wav's sample rate: 44100 (default) or 48000\n"
+           "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
+           "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
+           "               together they sum to it\n"
+           "  --rate R     an audio file's sample rate: 44100 (default) or 48000; an .opus\n"
+           "               is always 48000\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -9,13 +9,27 @@
 
 namespace {
 
-// Prepared before the first byte is written, so the handler only calls unlink and _exit.
-char gTemporary[PATH_MAX];
-volatile sig_atomic_t gArmed = 0;
+// Prepared before the first byte is written, so the handler only calls unlink and _exit. Up to
+// kMaxOutputs outputs are open at once (the stems); one beyond is written unarmed.
+constexpr int kMaxOutputs = 8;
+char gTemporary[kMaxOutputs][PATH_MAX];
+volatile sig_atomic_t gArmed[kMaxOutputs] = {};
+const AtomicFile* gArmedFile[kMaxOutputs] = {};
 
 void EndOnSignal(int signal) {
-    if (gArmed) ::unlink(gTemporary);
+    for (int i = 0; i < kMaxOutputs; ++i) {
+        if (gArmed[i]) ::unlink(gTemporary[i]);
+    }
     ::_exit(128 + signal);
+}
+
+void Disarm(const AtomicFile& file) {
+    for (int i = 0; i < kMaxOutputs; ++i) {
+        if (gArmedFile[i] == &file) {
+            gArmed[i] = 0;
+            gArmedFile[i] = nullptr;
+        }
+    }
 }
 
 }  // namespace
@@ -28,18 +42,21 @@ void InstallExportSignalHandlers() {
 }
 
 bool OpenExportOutput(const std::string& path, AtomicFile& file, std::string& error) {
+    Disarm(file);
     if (!OpenAtomicFile(path, file, error)) return false;
-    gArmed = 0;
-    if (file.temporaryPath.size() < sizeof gTemporary) {
-        std::memcpy(gTemporary, file.temporaryPath.c_str(), file.temporaryPath.size() + 1);
-        gArmed = 1;
+    for (int i = 0; i < kMaxOutputs; ++i) {
+        if (gArmedFile[i] != nullptr || file.temporaryPath.size() >= sizeof gTemporary[i]) continue;
+        std::memcpy(gTemporary[i], file.temporaryPath.c_str(), file.temporaryPath.size() + 1);
+        gArmedFile[i] = &file;
+        gArmed[i] = 1;
+        break;
     }
     return true;
 }
 
 bool CommitExportOutput(AtomicFile& file, std::string& error) {
     const bool committed = CommitAtomicFile(file, error);
-    gArmed = 0;
+    Disarm(file);
     return committed;
 }
 

@@ -1,6 +1,6 @@
 // The export's output file, written whole or not at all through files/atomic_file.h; a signal
-// that ends the tool takes the temporary away with it. The export tool is single-threaded: every
-// function here runs on its one thread (the handler on whatever the signal interrupts).
+// that ends the tool takes the temporary away with it. Every function here runs on the tool's one
+// thread (the handler on whatever the signal interrupts).
 #pragma once
 
 #include <string>
@@ -11,7 +11,8 @@
 // 128 + the signal's number, as shells report a program a signal ended.
 void InstallExportSignalHandlers();
 
-// Opens the output's temporary and arms its removal on those signals.
+// Opens the output's temporary and arms its removal on those signals (up to eight outputs open at
+// once, as the stems are).
 bool OpenExportOutput(const std::string& path, AtomicFile& file, std::string& error);
 // Renames the temporary over the output; disarms the removal.
 bool CommitExportOutput(AtomicFile& file, std::string& error);

@@ -5,22 +5,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "document/theme_document.h"
+#include "export/audio_export.h"
+#include "export/audio_file.h"
+#include "export/chart_export.h"
 #include "export/chord_lines.h"
 #include "export/event_lines.h"
 #include "export/export_options.h"
 #include "export/export_output.h"
 #include "export/midi_export.h"
 #include "export/virtual_playback.h"
-#include "export/wav_export.h"
 #include "midi/synth_out.h"
 #include "document/meters.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
+#include "playback/lead_sheet.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
@@ -92,12 +96,55 @@ int ExportMidiFile(VirtualPlayback& run, const ExportOptions& options, std::FILE
     return 0;
 }
 
-int ExportWavFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FILE* err) {
+    AudioFormat format = AudioFormat::Wav;
+    AudioFormatFor(options.outputPath, format);
     std::string error;
-    std::unique_ptr<OfflineSynth> synth = MakeOfflineSynth(&error, options.rate);
-    if (!synth) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
-    if (!WriteWavFile(run, options.loops, *synth, options.outputPath, error, options.rate))
+    const int rate = AudioFormatRate(format, options.rate);
+    // One synthesizer for the mix, one per stem.
+    const std::vector<Stem> stems =
+        StemsOf(MetronomeOn(run.engine) || options.countIn > 0, !options.drums.empty());
+    std::vector<std::unique_ptr<OfflineSynth>> synths;
+    std::vector<OfflineSynth*> synthPointers;
+    for (std::size_t i = 0; i < (options.stems ? stems.size() : 1); ++i) {
+        synths.push_back(MakeOfflineSynth(&error, rate));
+        if (!synths.back()) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
+        synthPointers.push_back(synths.back().get());
+    }
+    const std::string title = ThemeTitle(options.themePath);
+    const bool written =
+        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, rate,
+                                        title, options.outputPath, error)
+                      : WriteAudioFile(run, options.loops, *synths.front(), format, rate,
+                                       title, options.outputPath, error);
+    if (!written) return Fail(err, error);
+    return 0;
+}
+
+// The export's one thread: its ticks run on it too, so nothing else holds the playback lock.
+int ExportMusicXml(VirtualPlayback& run, const ExportOptions& options,
+                   std::FILE* err) NO_THREAD_SAFETY_ANALYSIS {
+    std::array<ChordName, kSlotCount> names;
+    SlotChordNames(run.engine.doc, run.engine.frame, run.engine.resolved, names);
+    LeadSheet sheet;
+    std::string error;
+    if (!ThemeLeadSheet(run.engine.doc, names, run.arpeggio, TickPeriodMs(run),
+                        ThemeTitle(options.themePath), sheet)) {
+        return Fail(err, "the theme has no step period");
+    }
+    const std::string text = MusicXmlText(sheet);
+    AtomicFile file;
+    if (!OpenExportOutput(options.outputPath, file, error) ||
+        !WriteAtomicFile(file, text.data(), text.size(), error) ||
+        !CommitExportOutput(file, error)) {
         return Fail(err, error);
+    }
+    return 0;
+}
+
+int WriteText(const std::string& text, std::FILE* out, std::FILE* err) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        return Fail(err, "cannot write to standard output");
     return 0;
 }
 
@@ -107,9 +154,7 @@ int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
     for (const Groove& groove : library.grooves) {
         text += groove.name + '\t' + MeterAt(groove.meter)->text + '\n';
     }
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
-        return Fail(err, "cannot write to standard output");
-    return 0;
+    return WriteText(text, out, err);
 }
 
 }  // namespace
@@ -125,6 +170,15 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Version) {
         std::fprintf(out, "sorvanta-export %s\n", SORVANTA_VERSION);
         return 0;
+    }
+
+    if (options.action == ExportAction::Recognise) {
+        std::string text;
+        if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
+            std::fputs("sorvanta-export: no code of the key strikes these notes; nearest shown\n",
+                       err);
+        }
+        return WriteText(text, out, err);
     }
 
     GrooveLibrary grooves;
@@ -144,10 +198,17 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
+    if (options.action == ExportAction::Suggest) {
+        StartVirtualPlayback(run, false);  // places the frame the names are spelled in
+        std::string text;
+        AppendSuggestionLines(run.engine, options.suggestSlot, text);
+        return WriteText(text, out, err);
+    }
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out)) return Fail(err, "cannot write to standard output");
+        if (!WriteChordLines(run.engine, out, options.transposition))
+            return Fail(err, "cannot write to standard output");
         return 0;
     }
     if (options.click) SetMetronome(run.engine, true);
@@ -171,6 +232,14 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return Fail(err, "theme '" + options.themePath +
                              "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
     }
+    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
+    if (options.action == ExportAction::Chart) {
+        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
+                            options.outputPath, error)) {
+            return Fail(err, error);
+        }
+        return 0;
+    }
     return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
-                                                    : ExportWavFile(run, options, err);
+                                                    : ExportAudioFile(run, options, err);
 }

@@ -1,6 +1,7 @@
 // The whole program behind main: options, theme, playback in virtual time, output.
-// sorvanta-export is single-threaded: every function of export/ runs on its one thread, and its
-// ticks run there too, in virtual time (a signal handler of export_output.h aside).
+// Every function of export/ runs on the tool's one thread, and its ticks run there too, in virtual
+// time (a signal handler of export_output.h aside); only the encoding of an audio file has a
+// thread of its own (audio_file.h).
 #pragma once
 
 #include <cstdio>

@@ -48,3 +48,16 @@ ChordCodeReading ReadChordCode(std::string_view code) {
     reading.inversion = At(code, reading.seventh ? n + 3 : n + 2);
     return reading;
 }
+
+std::string_view RelatedKeyPrefix(RelatedKey related) {
+    constexpr std::string_view kPrefixes[kRelatedKeyCount] = {"O", "D", "S", "R", "DR", "SR", "P"};
+    return kPrefixes[static_cast<int>(related)];
+}
+
+std::string WriteChordCode(RelatedKey related, int degree, bool seventh, int inversion) {
+    std::string code(RelatedKeyPrefix(related));
+    code += static_cast<char>('0' + degree);
+    code += seventh ? "7/" : "/";
+    code += static_cast<char>('0' + inversion);
+    return code;
+}

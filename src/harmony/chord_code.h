@@ -2,6 +2,7 @@
 // inversion digit. One reader serves the resolution, the cell label and the chord dialog.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "harmony/harmony_types.h"
@@ -25,3 +26,8 @@ struct ChordCodeReading {
 };
 
 ChordCodeReading ReadChordCode(std::string_view code);
+
+// Any thread. The prefix a code writes for the related key: "O", "D", ... "P".
+std::string_view RelatedKeyPrefix(RelatedKey related);
+// Any thread. The code in full, as the theme file writes it: "DR57/1" for (DR, 5, seventh, 1).
+std::string WriteChordCode(RelatedKey related, int degree, bool seventh, int inversion);

@@ -225,3 +225,12 @@ SoundProblem MidiOutSoundProblem(MidiOut& out) {
     }
     return SoundProblem::None;
 }
+
+int MidiOutHeldKeys(MidiOut& out, int* notes) {
+    std::lock_guard lock(out.mutex);
+    int count = 0;
+    for (int note = 0; note < 128; ++note) {
+        if (out.playAlongHeld.down[note]) notes[count++] = note;
+    }
+    return count;
+}

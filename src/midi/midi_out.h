@@ -121,6 +121,9 @@ void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t du
 void MidiOutPlayAlongProgram(MidiOut& out, int program);
 // Any thread. Releases every key and pedal the keyboard holds, on every back end.
 void MidiOutPlayAlongRelease(MidiOut& out);
+// Any thread. The keys the keyboard holds down now, lowest first, into `notes` (room for 128);
+// returns how many. Pedals do not count: a key let go under the sustain pedal is not held.
+int MidiOutHeldKeys(MidiOut& out, int* notes);
 // Any thread. The bytes a channel message of `status` takes on the wire: 2 for program change and
 // channel pressure, else 3.
 int ShortMessageSize(std::uint8_t status);

@@ -23,6 +23,7 @@
 #include "audio/audio_path.h"
 #include "audio/monotonic_clock.h"
 #include "audio/pulse_output.h"
+#include "midi/fluid_library.h"
 #include "midi/synth_out_devices.h"
 #include "midi/synth_out_resident.h"
 #include "midi/synth_out_settings.h"
@@ -166,14 +167,14 @@ bool OpenAudioOutput(SynthCore& core) {
             if (jackRate != core.sampleRate && (core.fontLoaded || !RemakeSynthAt(core, jackRate)))
                 continue;
         }
-        fluid_settings_setstr(core.settings, "audio.driver",
+        Fluid().fluid_settings_setstr(core.settings, "audio.driver",
                               output == Output::Alsa ? "alsa" : "jack");
         core.callbacksSeen = core.path.callbacks.load(std::memory_order_relaxed);
         core.callbacksMovedAt = std::chrono::steady_clock::now();
         core.ticket = new (std::nothrow) DriverTicket;
         if (core.ticket == nullptr) return false;
         core.ticket->core = &core;
-        core.driver = new_fluid_audio_driver2(core.settings, AudioCallback, core.ticket);
+        core.driver = Fluid().new_fluid_audio_driver2(core.settings, AudioCallback, core.ticket);
         if (core.driver) {
             core.output = output;
             return true;
@@ -199,7 +200,7 @@ void CloseAudioOutput(SynthCore& core, bool serverGone = false) {
             // Out of memory: they stay unreachable, which costs nothing but a leak checker's word.
         }
     } else if (core.driver) {
-        delete_fluid_audio_driver(core.driver);
+        Fluid().delete_fluid_audio_driver(core.driver);
         delete core.ticket;
     }
     if (core.clock) UnpublishSampleClock(*core.clock);  // no sample clock any more to follow
@@ -212,8 +213,8 @@ void CloseAudioOutput(SynthCore& core, bool serverGone = false) {
 // Loader thread. Stops the audio before the synthesizer goes.
 void Teardown(SynthCore& core) {
     CloseAudioOutput(core);
-    if (core.synth) delete_fluid_synth(core.synth);
-    if (core.settings) delete_fluid_settings(core.settings);
+    if (core.synth) Fluid().delete_fluid_synth(core.synth);
+    if (core.settings) Fluid().delete_fluid_settings(core.settings);
     core.synth = nullptr;
     core.settings = nullptr;
 }
@@ -245,11 +246,13 @@ void GiveUp(SynthCore& core, SoundProblem problem, const char* line) {
 // Loader thread. Loads the SoundFont and hands over the programs sent meanwhile; false when it
 // cannot be read (the synthesizer then stays silent for good).
 bool LoadSoundFont(SynthCore& core, const std::string& font) {
-    if (fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
+    const bool room = RoomToReadSoundFont(font);
+    if (!room || Fluid().fluid_synth_sfload(core.synth, font.c_str(), 1) == FLUID_FAILED) {
         std::fprintf(stderr,
-                     "Sorvanta: the SoundFont %s cannot be read, so the built-in synthesizer "
-                     "is silent; reinstall fluid-soundfont-gm.\n",
-                     font.c_str());
+                     "Sorvanta: the SoundFont %s cannot be read%s, so the built-in synthesizer "
+                     "is silent%s.\n",
+                     font.c_str(), room ? "" : " in the memory left",
+                     room ? "; reinstall fluid-soundfont-gm" : "");
         core.problem.store(SoundProblem::SoundFontUnreadable);
         return false;
     }
@@ -257,7 +260,7 @@ bool LoadSoundFont(SynthCore& core, const std::string& font) {
     for (int channel = 0; channel < 16; ++channel) {
         if (core.pendingPrograms[channel] == kNoProgram) continue;
         MakeProgramResident(core.synth, core.resident, channel, core.pendingPrograms[channel]);
-        fluid_synth_program_change(core.synth, channel, core.pendingPrograms[channel]);
+        Fluid().fluid_synth_program_change(core.synth, channel, core.pendingPrograms[channel]);
     }
     core.fontLoaded = true;
     core.ready.store(true, std::memory_order_release);
@@ -298,7 +301,7 @@ void OutputLost(SynthCore& core) {
 bool MakeSynth(SynthCore& core, int sampleRate) {
     core.sampleRate = sampleRate;
     core.settings = NewSynthSettings(sampleRate);
-    core.synth = core.settings ? new_fluid_synth(core.settings) : nullptr;
+    core.synth = core.settings ? Fluid().new_fluid_synth(core.settings) : nullptr;
     if (core.synth == nullptr) {
         GiveUp(core, SoundProblem::NoSynthesizer,
                "Sorvanta: the built-in synthesizer could not be created, so it is silent; "
@@ -325,8 +328,8 @@ bool FollowSinkRate(SynthCore& core) {
 // Loader thread, with no output open and the SoundFont not yet in. The synthesizer made anew at
 // `sampleRate`; false when it cannot be made.
 bool RemakeSynthAt(SynthCore& core, int sampleRate) {
-    delete_fluid_synth(core.synth);
-    delete_fluid_settings(core.settings);
+    Fluid().delete_fluid_synth(core.synth);
+    Fluid().delete_fluid_settings(core.settings);
     core.synth = nullptr;
     core.settings = nullptr;
     return MakeSynth(core, sampleRate);

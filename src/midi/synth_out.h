@@ -40,5 +40,6 @@ class OfflineSynth {
     virtual void Apply(const TimedMessage& message) = 0;
     virtual void RenderFloat(int frames, float* left, float* right) = 0;
 };
-// Null with `error` set when no SoundFont is found or the synthesizer cannot be made.
+// Null with `error` set when no SoundFont is found or the synthesizer cannot be made. It renders
+// at `sampleRate`.
 std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRate = 44100);

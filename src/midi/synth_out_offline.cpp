@@ -1,6 +1,7 @@
 // The built-in synthesizer without an audio device, for rendering a stream to a file.
 #include <fluidsynth.h>
 
+#include "midi/fluid_library.h"
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 
@@ -12,8 +13,8 @@ class FluidOfflineSynth final : public OfflineSynth {
     FluidOfflineSynth(fluid_settings_t* settings, fluid_synth_t* synth)
         : settings_(settings), synth_(synth) {}
     ~FluidOfflineSynth() override {
-        delete_fluid_synth(synth_);
-        delete_fluid_settings(settings_);
+        Fluid().delete_fluid_synth(synth_);
+        Fluid().delete_fluid_settings(settings_);
     }
     FluidOfflineSynth(const FluidOfflineSynth&) = delete;
     FluidOfflineSynth& operator=(const FluidOfflineSynth&) = delete;
@@ -26,7 +27,7 @@ class FluidOfflineSynth final : public OfflineSynth {
     // The rendering thread.
     void Render(int frames, std::int16_t* interleaved) override {
         if (frames <= 0) return;
-        fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
+        Fluid().fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
     }
 
     // The rendering thread.
@@ -52,16 +53,20 @@ std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRat
         return nullptr;
     }
     fluid_settings_t* settings = NewSynthSettings(sampleRate);
-    fluid_synth_t* synth = settings ? new_fluid_synth(settings) : nullptr;
+    fluid_synth_t* synth = settings ? Fluid().new_fluid_synth(settings) : nullptr;
     if (synth == nullptr) {
-        if (settings) delete_fluid_settings(settings);
+        if (settings) Fluid().delete_fluid_settings(settings);
         if (error) *error = "the synthesizer could not be created";
         return nullptr;
     }
-    if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        if (error) *error = "cannot load the SoundFont " + font;
+    const bool room = RoomToReadSoundFont(font);
+    if (!room || Fluid().fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+        Fluid().delete_fluid_synth(synth);
+        Fluid().delete_fluid_settings(settings);
+        if (error) {
+            *error = room ? "cannot load the SoundFont " + font
+                          : "out of memory: no room to read the SoundFont " + font;
+        }
         return nullptr;
     }
     return std::make_unique<FluidOfflineSynth>(settings, synth);

@@ -1,9 +1,13 @@
 #include "midi/synth_out_settings.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <initializer_list>
 
+#include "midi/fluid_library.h"
 #include "midi/midi_in_parse.h"
 
 namespace {
@@ -24,26 +28,39 @@ void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
 
+bool RoomToReadSoundFont(const std::string& font) {
+    struct stat info{};
+    if (stat(font.c_str(), &info) != 0) return true;  // the reader says what is wrong with it
+    // An eighth of the file, at least 16 MB: half as much again as the GM SoundFont's tables.
+    const std::size_t room =
+        std::max<std::size_t>(std::size_t{16} << 20, static_cast<std::size_t>(info.st_size) / 8);
+    void* probe = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, room);
+    return true;
+}
+
 fluid_settings_t* NewSynthSettings(int sampleRate) {
+    if (LoadFluidLibrary() == nullptr) return nullptr;
     // Errors too: every failure that matters is summed up by the synthesizer in one line.
     for (const int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-        fluid_set_log_function(level, DropFluidMessage, nullptr);
+        Fluid().fluid_set_log_function(level, DropFluidMessage, nullptr);
     }
-    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_t* settings = Fluid().new_fluid_settings();
     if (settings == nullptr) return nullptr;
-    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
     // Only the instruments in use keep their samples in memory.
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "audio.period-size", kSynthPeriodFrames);
-    fluid_settings_setint(settings, "audio.periods", kPeriods);
-    fluid_settings_setint(settings, "synth.midi-channels", kSynthChannels);
+    Fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    Fluid().fluid_settings_setint(settings, "audio.period-size", kSynthPeriodFrames);
+    Fluid().fluid_settings_setint(settings, "audio.periods", kPeriods);
+    Fluid().fluid_settings_setint(settings, "synth.midi-channels", kSynthChannels);
     // A name of its own, so the MIDI port keeps "Sorvanta" whichever client starts first.
-    fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta audio");
-    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    Fluid().fluid_settings_setstr(settings, "audio.jack.id", "Sorvanta audio");
+    Fluid().fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     // FluidSynth would name the role by writing the environment from the loader thread, while
     // other threads read it; the program names it once before any thread starts instead.
-    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+    Fluid().fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
     return settings;
 }
 
@@ -58,22 +75,22 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
     switch (status & 0xF0) {
         case 0x90:
             if (data2 == 0) {
-                fluid_synth_noteoff(synth, channel, data1);
+                Fluid().fluid_synth_noteoff(synth, channel, data1);
             } else {
-                fluid_synth_noteon(synth, channel, data1, data2);
+                Fluid().fluid_synth_noteon(synth, channel, data1, data2);
             }
             break;
         case 0xC0:
-            fluid_synth_program_change(synth, channel, data1);
+            Fluid().fluid_synth_program_change(synth, channel, data1);
             break;
         case 0xB0:
-            fluid_synth_cc(synth, channel, data1, data2);
+            Fluid().fluid_synth_cc(synth, channel, data1, data2);
             break;
         case 0xD0:
-            fluid_synth_channel_pressure(synth, channel, data1);
+            Fluid().fluid_synth_channel_pressure(synth, channel, data1);
             break;
         case 0xE0:
-            fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
+            Fluid().fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
             break;
 
         default:
@@ -88,7 +105,7 @@ void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
         // sounding, and Stop releases it with its own messages.
         for (int channel = 0; channel < kSynthChannels; ++channel) {
             if (message.kind == MessageKind::Silence || channel != kInputChannel)
-                fluid_synth_all_sounds_off(synth, channel);
+                Fluid().fluid_synth_all_sounds_off(synth, channel);
         }
     } else {
         PlayOnSynth(synth, message.status, message.data1, message.data2);
@@ -99,5 +116,5 @@ void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
 void RenderSynth(fluid_synth_t* synth, int frames, float* left, float* right) {
     float* dry[2] = {left, right};
     float* effects[4] = {left, right, left, right};
-    fluid_synth_process(synth, frames, 4, effects, 2, dry);
+    Fluid().fluid_synth_process(synth, frames, 4, effects, 2, dry);
 }

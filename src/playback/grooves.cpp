@@ -10,6 +10,15 @@
 
 namespace {
 
+// A word of the file in quotes, for a message. Built by appending: GCC 12 warns wrongly
+// (-Wrestrict, its bug 105329) about a literal added to a temporary string.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
+}
+
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 std::string_view Trim(std::string_view text) {
@@ -50,7 +59,7 @@ bool ParseDrumLine(std::string_view line, const Groove& groove, DrumMeasure& mea
     int note = 0;
     for (const char c : noteText) {
         if (c < '0' || c > '9' || note > 127) {
-            error = "'" + std::string(noteText) + "' is not a drum note or a known word";
+            error = Quoted(noteText) + " is not a drum note or a known word";
             return false;
         }
         note = note * 10 + (c - '0');
@@ -150,14 +159,14 @@ bool ParseGrooves(std::string_view text, GrooveLibrary& library, std::string& er
             inFill = false;
             continue;
         }
-        if (groove == nullptr) return fail("'" + std::string(line) + "' before the first groove");
+        if (groove == nullptr) return fail(Quoted(line) + " before the first groove");
         const bool drumsBegun = groove->measure.hitCount > 0 || inFill;
         if (word == "meter" || word == "grid") {
-            if (drumsBegun) return fail("'" + std::string(word) + "' after the drums");
+            if (drumsBegun) return fail(Quoted(word) + " after the drums");
             if (word == "meter") {
                 groove->meter = MeterOfText(rest);
                 if (groove->meter < 0)
-                    return fail("'" + std::string(rest) + "' is not a meter (e.g. '3 / 4')");
+                    return fail(Quoted(rest) + " is not a meter (e.g. '3 / 4')");
             } else if (rest == "sixteenths" || rest == "triplets") {
                 groove->grid = rest == "triplets" ? GrooveGrid::Triplets : GrooveGrid::Sixteenths;
             } else {

@@ -1,9 +1,11 @@
 #include "playback/take_export.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
+#include "document/meters.h"
 #include "files/atomic_file.h"
 #include "midi/channels.h"
 #include "midi/held_keys.h"
@@ -243,6 +245,71 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     AppendTrack(bytes, chords);
     AppendTrack(bytes, melody);
     return TakeExportResult::Written;
+}
+
+TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlotCount> names,
+                               LeadSheet& sheet) {
+    sheet = LeadSheet{};
+    const std::vector<GridTick> ticks = GridTicks(take);
+    const GridTick* startTick = &ticks.front();
+    for (const GridTick& t : ticks) {
+        if (t.position <= 0) startTick = &t;
+    }
+    const TakeSettings* settings = SettingsAt(take, startTick->timeNs);
+    if (settings != nullptr) {
+        sheet.title = std::string(settings->themeName.view());
+        sheet.key = settings->key;
+        sheet.meter = settings->meter;
+        sheet.bpm = settings->bpm;
+        sheet.program = settings->trebleProgram;
+    }
+    if (sheet.title.empty()) sheet.title = "Sorvanta";
+    if (MeterAt(sheet.meter) == nullptr) sheet.meter = 8;  // the grid's own fallback
+    sheet.microsPerQuarter = startTick->grid.microsPerQuarter;
+    sheet.channel = kInputChannel + 1;
+
+    std::int64_t end = PositionOf(ticks, take.endNs);
+    std::array<std::int64_t, 128> struck;
+    struck.fill(-1);
+    for (const TakeEvent& e : take.events) {
+        const std::int64_t at = PositionOf(ticks, e.timeNs);
+        if (at < 0) continue;
+        if (IsTick(e)) {
+            const bool arpeggio = e.source == TakeSource::ArpeggioTick;
+            const int slot = e.data1 % kSlotCount;
+            if ((!arpeggio || e.data2 == 0) && names[slot].holdsChord)
+                sheet.chords.push_back({at, names[slot]});
+        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90) {
+            std::int64_t& start = struck[e.data1 & 0x7F];
+            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
+            start = e.data2 > 0 ? at : -1;
+        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x80) {
+            std::int64_t& start = struck[e.data1 & 0x7F];
+            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
+            start = -1;
+        }
+        end = std::max(end, at);
+    }
+    for (int note = 0; note < 128; ++note) {
+        if (struck[note] >= 0) sheet.notes.push_back({struck[note], end, note});
+    }
+    if (sheet.notes.empty()) return TakeExportResult::NoNotes;
+    std::sort(sheet.notes.begin(), sheet.notes.end(),
+              [](const LeadSheetNote& a, const LeadSheetNote& b) { return a.start < b.start; });
+    sheet.length = end;
+    return TakeExportResult::Written;
+}
+
+TakeExportResult ExportTakeMusicXml(const Takes& takes, int index, std::int64_t nowNs,
+                                    std::span<const ChordName, kSlotCount> names,
+                                    const std::string& path, std::string& error) {
+    Take take;
+    if (!TakeAt(takes, index, nowNs, take)) return TakeExportResult::NoTake;
+    LeadSheet sheet;
+    const TakeExportResult made = TakeLeadSheet(take, names, sheet);
+    if (made != TakeExportResult::Written) return made;
+    return WriteFileAtomically(path, MusicXmlText(sheet), error) ? TakeExportResult::Written
+                                                                 : TakeExportResult::WriteFailed;
 }
 
 std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {

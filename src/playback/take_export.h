@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "playback/lead_sheet.h"
 #include "playback/takes.h"
 
 enum class TakeExportResult {
@@ -36,3 +38,14 @@ TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
 
 // Any thread. The file's bytes; NoNotes (and no bytes) for a take without a played note.
 TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes);
+
+// Any thread. The take as a lead sheet on the same grid as its .mid (the first bar what was
+// played before Play): the key, meter and tempo at its start, a chord symbol where each slot
+// began (`names`: the slots' chords; in arpeggio mode at the measure's first step), and the
+// notes played on the keyboard. NoNotes for a take without a played note.
+TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlotCount> names,
+                               LeadSheet& sheet);
+// Window thread. Writes take `index` of ListTakes to `path` as MusicXML (lead_sheet.h).
+TakeExportResult ExportTakeMusicXml(const Takes& takes, int index, std::int64_t nowNs,
+                                    std::span<const ChordName, kSlotCount> names,
+                                    const std::string& path, std::string& error);

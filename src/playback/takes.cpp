@@ -1,8 +1,10 @@
 #include "playback/takes.h"
 
+#include <sys/mman.h>
 #include <time.h>
 
 #include <algorithm>
+#include <new>
 
 #include "audio/monotonic_clock.h"
 #include "playback/engine.h"
@@ -50,6 +52,16 @@ void Gather(const TakeRing& ring, std::int64_t fromNs, std::int64_t toNs,
     }
 }
 
+// Window thread, at start-up. Zero-filled pages the kernel supplies on first write; only entries
+// a writer has written are ever read. TakeEvent is an aggregate of plain fields, so the zeroed
+// bytes are events as they are.
+TakeEvent* MapUntouched(std::size_t bytes) {
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<TakeEvent*>(memory);
+}
+
 // Window thread.
 std::int64_t WallSecondsNow() {
     timespec now{};
@@ -60,7 +72,11 @@ std::int64_t WallSecondsNow() {
 }  // namespace
 
 TakeRing::TakeRing(std::size_t capacity)
-    : events(std::make_unique<TakeEvent[]>(capacity)), mask(capacity - 1) {}
+    : events(MapUntouched(capacity * sizeof(TakeEvent))), mask(capacity - 1) {}
+
+TakeRing::~TakeRing() {
+    ::munmap(events, (mask + 1) * sizeof(TakeEvent));
+}
 
 Takes::Takes()
     : chords(kTickRingCapacity), input(kInputRingCapacity), window(kWindowRingCapacity) {}

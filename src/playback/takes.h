@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "audio/monotonic_clock.h"
@@ -50,10 +49,16 @@ struct TakeEvent {
     std::uint8_t data2 = 0;
 };
 
-// One writer's ring: `capacity` (a power of two) events, written by one thread only.
+// One writer's ring: `capacity` (a power of two) events, written by one thread only. Its memory
+// is mapped whole at start-up but left untouched: a page becomes resident when the writer first
+// fills it (a minor fault every 256 events, no allocation and no lock), so a user who never plays
+// long pays for none of it.
 struct TakeRing {
     explicit TakeRing(std::size_t capacity);
-    std::unique_ptr<TakeEvent[]> events;
+    ~TakeRing();
+    TakeRing(const TakeRing&) = delete;
+    TakeRing& operator=(const TakeRing&) = delete;
+    TakeEvent* events;
     std::uint64_t mask;
     std::atomic<std::uint64_t> head{0};  // events written so far
 };

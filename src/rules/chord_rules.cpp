@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr const char* kPrefixes[kRelatedKeyCount] = {"O", "D", "S", "R", "DR", "SR", "P"};
 // Inversion radios in id order and the suffix each writes.
 constexpr const char* kSuffixes[4] = {"/1", "/2", "/3", "/0"};
 
@@ -79,7 +78,9 @@ BuiltChordCode BuildChordCode(const ChordSelection& selection) {
     };
 
     const int related = selection.relatedRadio - kFirstRelatedRadio;
-    append(related >= 0 && related < kRelatedKeyCount ? kPrefixes[related] : "O");
+    append(related >= 0 && related < kRelatedKeyCount
+               ? RelatedKeyPrefix(static_cast<RelatedKey>(related))
+               : std::string_view("O"));
 
     const int triad = selection.degreeRadio - kFirstTriadRadio;
     const int seventh = selection.degreeRadio - kFirstSeventhRadio;

@@ -10,13 +10,17 @@ namespace {
 void AddItems(QMenu* menu, const std::vector<ContextMenuItem>& items, int& next) {
     for (const ContextMenuItem& item : items) {
         if (item.separatorBefore) menu->addSeparator();
+        const QString text = item.ownText.empty() ? QString::fromUtf8(item.text)
+                                                  : QString::fromStdString(item.ownText);
         if (!item.subItems.empty()) {
-            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
+            QMenu* sub = menu->addMenu(text);
             sub->setEnabled(item.enabled);
+            if (item.closed) QObject::connect(sub, &QMenu::aboutToHide, sub, item.closed);
             AddItems(sub, item.subItems, next);
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(text);
+        if (item.hovered) QObject::connect(action, &QAction::hovered, action, item.hovered);
         action->setEnabled(item.enabled);
         action->setCheckable(item.checkable);
         action->setChecked(item.checkable && item.checked);

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QMenu;
@@ -18,6 +19,9 @@ struct ContextMenuItem {
     std::function<void(bool checked)> chosen = {};  // runs once the menu has closed
     std::vector<ContextMenuItem> subItems = {};     // not empty: the item opens this sub-menu
     bool separatorBefore = false;                   // a line above the item
+    std::string ownText = {};                       // UTF-8, shown instead of `text` when not empty
+    std::function<void()> hovered = {};  // runs while the menu is open, when the item is hovered
+    std::function<void()> closed = {};   // sub-menus: runs each time the sub-menu closes
 };
 
 // Window thread. A menu of `items` in their order; each action's data is its number counting the

@@ -1,7 +1,6 @@
 // The window program: `sorvanta [THEME]` (shell/window_arguments.h). Qt sees only the program's
 // name.
 #include <QApplication>
-#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +46,6 @@ int main(int argc, char** argv) {
     NameSoundServerRole();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
-    InstallJapaneseQtTexts(application);
     SignalCloser signalCloser;
 
     // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
@@ -66,20 +64,27 @@ int main(int argc, char** argv) {
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
-    OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
-    window.show();
+    // A theme named on the command line opens as the open dialog would open it: absolute, so the
+    // dialog starts from its folder next time.
+    std::string themePath;
     if (!arguments.themePath.empty()) {
-        // Once the window is up, so that a theme that cannot be read says so over it. Absolute,
-        // as the open dialog would give it, so the dialog starts from its folder next time.
         std::error_code error;
-        std::string path = std::filesystem::absolute(arguments.themePath, error).string();
-        if (error) path = arguments.themePath;
-        QTimer::singleShot(0, &window, [&window, path] { window.OpenGivenTheme(path); });
+        themePath = std::filesystem::absolute(arguments.themePath, error).string();
+        if (error) themePath = arguments.themePath;
     }
+    // The first frame needs neither Qt's Japanese texts (its dialogs' buttons) nor the sound and
+    // MIDI output: they start once it is on the screen, and then the theme opens, so that one that
+    // cannot be read says so over the window.
+    window.StartAfterFirstFrame([&, themePath] {
+        InstallJapaneseQtTexts(application);
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+        if (!themePath.empty()) window.OpenGivenTheme(themePath);
+    });
+    window.show();
     return application.exec();
 }

@@ -8,7 +8,7 @@
 namespace {
 
 // Window thread. The widget of one table row, not yet wired.
-QWidget* MakeControl(const ControlSpec& entry, QWidget* window) {
+QWidget* MakeControl(const ControlPlace& entry, QWidget* window) {
     switch (entry.kind) {
         case ControlKind::ChordCell:
             return new CellLabel(entry.id, Qt::AlignHCenter, window);
@@ -38,7 +38,7 @@ CellLabel* MainControls::cell(int id) const {
 void CreateMainControls(QWidget* window, MainControls& controls,
                         const std::function<void(int)>& onCommand) {
     for (int i = 0; i < kMainControlCount; ++i) {
-        const ControlSpec& entry = kMainControls[i];
+        const ControlPlace& entry = kMainControls[i];
         QWidget* widget = MakeControl(entry, window);
         widget->setProperty("commandId", entry.id);
         widget->setGeometry(entry.x, entry.y, entry.width, entry.height);

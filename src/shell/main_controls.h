@@ -16,7 +16,7 @@ enum class ControlKind {
     PushButton,  // text centred vertically
 };
 
-struct ControlSpec {
+struct ControlPlace {
     int id;
     ControlKind kind;
     const char* text;  // UTF-8, the text at creation
@@ -52,7 +52,7 @@ constexpr int ChordCellSlotCode(int id) {
     return 10 * (position / 2 + 1) + position % 2;
 }
 
-inline constexpr ControlSpec kMainControls[] = {
+inline constexpr ControlPlace kMainControls[] = {
     // Upper row of chord cells: measures 1 to 4, first and second half each.
     {kFirstChordCell + 0, ControlKind::ChordCell, "", 20, 20, 90, 28},
     {kFirstChordCell + 1, ControlKind::ChordCell, "", 120, 20, 90, 28},

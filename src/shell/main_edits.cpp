@@ -9,11 +9,13 @@
 #include "playback/control.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
+#include "shell/chart_command.h"
 #include "shell/drum_menu.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/ramp_menu.h"
 #include "shell/remembered_settings.h"
+#include "shell/suggestion_menu.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
 
@@ -83,7 +85,9 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
-    for (ContextMenuItem& item : TakeMenuItems(engine_, this)) {
+    std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
+    commands.insert(commands.begin(), ChartMenuItem(engine_, this));
+    for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);
         item.chosen = [this, chosen](bool checked) { RunAsCommand([&] { chosen(checked); }); };
         items.push_back(std::move(item));
@@ -111,6 +115,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (child != nullptr && chordCell < 0) return;  // a chord cell has a menu of its own
     if (commandRunning_ || shutDown_) return;
     event->accept();
+    RunDeferredStart();
     // The chosen item runs after the menu has closed, as a command of its own.
     RunContextMenu(this, chordCell >= 0 ? ChordCellMenuItems(chordCell) : ContextMenuItems(),
                    event->globalPos());
@@ -126,7 +131,30 @@ int MainWindow::ChordCellPosition(const QWidget* child) const {
 
 // Window thread.
 std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
-    return LoopMenuItems(engine_, position, [this] { update(); });
+    std::vector<ContextMenuItem> items = LoopMenuItems(engine_, position, [this] { update(); });
+    ContextMenuItem suggestions = SuggestionMenuItem(
+        engine_, position,
+        [this, position](const std::string& code) { ChooseSuggestion(position, code); });
+    suggestions.separatorBefore = true;
+    items.push_back(std::move(suggestions));
+    // The cell's chord dialog, which selects the chord the keyboard holds.
+    items.push_back({"鍵盤で入力", true, false, false,
+                     [this, position](bool) { DispatchCommand(kFirstChordCell + position); }});
+    return items;
+}
+
+// Window thread. A suggestion taken from "候補" sets the slot as the chord dialog's OK would: one
+// edit of the slot, undone as one step.
+void MainWindow::ChooseSuggestion(int position, const std::string& code) {
+    const DocumentSnapshot before = TakeSnapshot(engine_);
+    RunAsCommand([&] {
+        DialogChoice choice;
+        choice.edit = DialogEdit::Chord;
+        choice.slotCode = ChordCellSlotCode(kFirstChordCell + position);
+        choice.code.set(code);
+        ApplyChoice(choice);
+        RecordEdit(history_, Edit{EditKind::Chord, choice.slotCode}, before, engine_);
+    });
 }
 
 // Window thread, while the window closes. Never asks and never waits: a failure is one line.

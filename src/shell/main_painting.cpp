@@ -54,9 +54,9 @@ void PaintMainWindow(QPainter& painter, const QFont& labelFont) {
 
 void PaintLoopRange(QPainter& painter, int first, int last) {
     const QColor mark(255, 170, 0);
-    for (const ControlSpec& spec : kMainControls) {
-        const int position = spec.id - kFirstChordCell;
-        if (spec.kind != ControlKind::ChordCell || position < first || position > last) continue;
-        painter.fillRect(QRect(spec.x, spec.y + spec.height + 2, spec.width, 2), mark);
+    for (const ControlPlace& control : kMainControls) {
+        const int position = control.id - kFirstChordCell;
+        if (control.kind != ControlKind::ChordCell || position < first || position > last) continue;
+        painter.fillRect(QRect(control.x, control.y + control.height + 2, control.width, 2), mark);
     }
 }

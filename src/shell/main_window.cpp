@@ -7,8 +7,10 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 
@@ -30,6 +32,7 @@
 #include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
+#include "shell/theme_drag.h"
 #include "shell/window_keys.h"
 #include "themefile/theme_file.h"
 #include "widgets/cell_label.h"
@@ -48,7 +51,10 @@ constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 QIcon MainIcon() {
     QIcon icon;
     for (int size : kIconSizes) {
-        icon.addFile(QStringLiteral(":/MYICON/sorvanta-%1.png").arg(size), QSize(size, size));
+        // As PNG, which Qt reads itself: a reader left to guess would load every image plug-in.
+        QImageReader reader(QStringLiteral(":/MYICON/sorvanta-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
@@ -79,7 +85,6 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
       labelFont_(MakeLabelFont()) {
     Q_INIT_RESOURCE(sorvanta);
     setWindowTitle(QStringLiteral("Sorvanta"));
-    setWindowIcon(MainIcon());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(kMainBackground));
     setPalette(colours);
@@ -112,6 +117,7 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
                        },
                        [this] { RunAsCommand([this] { ExportTakeCommand(engine_, this, 0); }); }});
     setAcceptDrops(true);
+    InstallThemeDrag(controls_.cell(kThemeCell), engine_);
 
     // Without a frame from a window manager the client area is the whole size; FitFrame shrinks
     // it once a frame is reported, so that the frame is 850 x 375.
@@ -136,6 +142,7 @@ bool MainWindow::ArpeggioChecked() const {
 void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // The main window takes no command while a dialog of an earlier command is open.
     if (commandRunning_ || shutDown_) return;
+    RunDeferredStart();  // a command right after the window appeared finds the output open
     commandRunning_ = true;
     CopyCheckBox(engine_, ArpeggioChecked());
     body();
@@ -351,6 +358,31 @@ void MainWindow::paintEvent(QPaintEvent*) {
     PaintMainWindow(painter, labelFont_);
     const LoopRange range = LoopRangeOf(engine_);
     if (!IsWholeLoop(range)) PaintLoopRange(painter, range.first, range.last);
+    if (firstFramePainted_) return;
+    firstFramePainted_ = true;
+    // The children paint after the window in this pass, which ends with the flush to the screen:
+    // a zero timer runs after it.
+    QTimer::singleShot(0, this, [this] { AfterFirstFrame(); });
+}
+
+// Window thread. The icon is no part of the frame; its seven sizes take a few milliseconds to
+// decode.
+void MainWindow::AfterFirstFrame() {
+    setWindowIcon(MainIcon());
+    RunDeferredStart();
+}
+
+void MainWindow::StartAfterFirstFrame(std::function<void()> start) {
+    deferredStart_ = std::move(start);
+    if (firstFramePainted_) QTimer::singleShot(0, this, [this] { RunDeferredStart(); });
+}
+
+// Window thread.
+void MainWindow::RunDeferredStart() {
+    if (!deferredStart_ || shutDown_) return;
+    const std::function<void()> start = std::move(deferredStart_);
+    deferredStart_ = nullptr;
+    start();
 }
 
 bool MainWindow::event(QEvent* event) {

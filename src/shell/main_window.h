@@ -64,6 +64,12 @@ class MainWindow : public QWidget {
     std::vector<ContextMenuItem> ChordCellMenuItems(int position);
     int ChordCellPosition(const QWidget* child) const;
 
+    // Window thread. `start` runs once after the window's first frame is on the screen (what the
+    // frame does not need, such as opening the sound and MIDI output, waits for it, as does the
+    // window's icon), or sooner, just before the first command or right-click menu if one comes
+    // first. Not at all when the window closes before either.
+    void StartAfterFirstFrame(std::function<void()> start);
+
     // Window thread. The control of `id`, or null.
     QWidget* Control(int id) const { return controls_.control(id); }
     bool ArpeggioChecked() const;
@@ -83,6 +89,7 @@ class MainWindow : public QWidget {
     void RunAsCommand(const std::function<void()>& body);
     void RunCommand(int id, const DocumentSnapshot& before);
     void ApplyChoice(const std::optional<DialogChoice>& choice);
+    void ChooseSuggestion(int position, const std::string& code);
     void SaveThemeCommand();
     void OpenThemeCommand(const DocumentSnapshot& before);
     void OpenThemePath(const std::string& path, const DocumentSnapshot& before);
@@ -92,6 +99,8 @@ class MainWindow : public QWidget {
     void ShutDown();
     void EndModalDialogs();
     void FitFrame();
+    void AfterFirstFrame();
+    void RunDeferredStart();
 
     Engine& engine_;
     ShellSeams seams_;
@@ -108,6 +117,8 @@ class MainWindow : public QWidget {
     bool closeRequested_ = false;  // close once the running command has returned
     bool shutDown_ = false;
     QMargins fittedFrame_;  // the frame margins the size was last fitted to
+    std::function<void()> deferredStart_;  // until it has run
+    bool firstFramePainted_ = false;
     History history_;
     DocumentSnapshot baseline_;  // as last opened or saved (the defaults at start)
     UnsavedFiles unsaved_;

@@ -1,6 +1,7 @@
 // The playhead on the main window: the chord cell of the slot that is heard now is marked while
 // playing, and no cell is marked when stopped. The ticks only publish the slot (Engine::playhead);
-// this view polls it on the window thread, and only while playing.
+// this view polls it on the window thread, and only while playing: every 10 ms while a change
+// may come, resting for most of the tick period after each move of the mark.
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,8 @@ class PlayheadView final : public QObject {
     void Update();
     // Window thread. The marked playing position, -1 for none.
     int markedPosition() const { return marked_; }
+    // Window thread. Milliseconds to the next poll, 0 when none is due.
+    int pollMs() const { return poll_.isActive() ? poll_.interval() : 0; }
 
   private:
     const Engine& engine_;

@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <array>
 #include <string>
 
 #include "playback/engine.h"
+#include "playback/lead_sheet.h"
+#include "playback/playback_lock.h"
 #include "playback/take_export.h"
 #include "playback/takes.h"
 
@@ -46,6 +49,8 @@ std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
     const std::vector<TakeSummary> takes = ListTakes(*engine.takes, MonotonicNowNs());
     items.push_back({"演奏を書き出す…", !takes.empty(), false, false,
                      [&engine, owner](bool) { ExportTakeCommand(engine, owner, 0); }});
+    items.push_back({"演奏を楽譜に書き出す…", !takes.empty(), false, false,
+                     [&engine, owner](bool) { ExportTakeScoreCommand(engine, owner); }});
     std::vector<std::string>& texts = ItemTexts();
     texts.clear();
     texts.reserve(takes.size());  // the items point into it
@@ -59,25 +64,30 @@ std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
     return items;
 }
 
-// Window thread.
-void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
-    if (engine.takes == nullptr) return;
-    const QString caption = QStringLiteral("演奏を書き出す");
+namespace {
+
+// Window thread. Asks for a file name ending in `suffix` to write take `index` to; empty when
+// there is no such take (said) or the dialog was cancelled.
+QString AskTakePath(Engine& engine, QWidget* owner, int index, const QString& caption,
+                    const QString& suffix) {
     if (ListTakes(*engine.takes, MonotonicNowNs()).size() <= static_cast<std::size_t>(index)) {
         QMessageBox::information(owner, caption, QStringLiteral("書き出す演奏がありません。"));
-        return;
+        return {};
     }
     QFileDialog dialog(owner, caption, LastExportFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("*.mid"));
-    dialog.setDefaultSuffix(QStringLiteral("mid"));
+    dialog.setNameFilter(QStringLiteral("*.") + suffix);
+    dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     LastExportFolder() = dialog.directory().absolutePath();
-    std::string error;
-    switch (ExportTake(*engine.takes, index, MonotonicNowNs(),
-                       QFile::encodeName(path).toStdString(), error)) {
+    return dialog.selectedFiles().front();
+}
+
+// Window thread. Says how an export of a take ended, unless it was written.
+void ReportTakeExport(QWidget* owner, const QString& caption, TakeExportResult result,
+                      const std::string& error) {
+    switch (result) {
         case TakeExportResult::Written:
             break;
         case TakeExportResult::NoTake:
@@ -91,4 +101,37 @@ void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
             QMessageBox::warning(owner, caption, QString::fromStdString(error));
             break;
     }
+}
+
+}  // namespace
+
+// Window thread.
+void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
+    if (engine.takes == nullptr) return;
+    const QString caption = QStringLiteral("演奏を書き出す");
+    const QString path = AskTakePath(engine, owner, index, caption, QStringLiteral("mid"));
+    if (path.isEmpty()) return;
+    std::string error;
+    const TakeExportResult result = ExportTake(*engine.takes, index, MonotonicNowNs(),
+                                               QFile::encodeName(path).toStdString(), error);
+    ReportTakeExport(owner, caption, result, error);
+}
+
+// Window thread.
+void ExportTakeScoreCommand(Engine& engine, QWidget* owner) {
+    if (engine.takes == nullptr) return;
+    const QString caption = QStringLiteral("演奏を楽譜に書き出す");
+    const QString path = AskTakePath(engine, owner, 0, caption, QStringLiteral("musicxml"));
+    if (path.isEmpty()) return;
+    ResolvedSlots resolved;
+    {
+        const PlaybackLockHold locked(engine);  // the resolved slots are the ticks' to read
+        resolved = engine.resolved;
+    }
+    std::array<ChordName, kSlotCount> names;
+    SlotChordNames(engine.doc, engine.frame, resolved, names);
+    std::string error;
+    const TakeExportResult result = ExportTakeMusicXml(
+        *engine.takes, 0, MonotonicNowNs(), names, QFile::encodeName(path).toStdString(), error);
+    ReportTakeExport(owner, caption, result, error);
 }

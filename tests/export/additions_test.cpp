@@ -189,12 +189,19 @@ TEST(ExportAdditions, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsL
     // The listing does not change with the tempo.
     EXPECT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", "--events", theme}).out,
               RunExport({"--block", "--loops", "7", "--events", theme}).out);
-    // The render lasts the passes at their tempi: 2 x 16 x 750 + 2 x 16 x 720 + 3 x 16 x 702 ms,
-    // and a period of the last tempo before the release, then the 2 s tail; 44 bytes of header.
+    // The render lasts the passes at their tempi from the first chord: 2 x 16 x 750 + 2 x 16 x
+    // 720 + 3 x 16 x 702 ms, less the period before the first tick, and a period of the last
+    // tempo before the release, then the 2 s tail.
     const std::string wav = folder / "r.wav";
     ASSERT_EQ(RunExport({"--block", "--ramp", "2:5:128", "--loops", "7", theme, wav}).status, 0);
-    const long long ms = 32 * 750 + 32 * 720 + 48 * 702 + 702;
-    EXPECT_EQ(ReadBytes(wav).size(), 44 + 4 * (ms * 44100 / 1000 + 2 * 44100));
+    const long long ms = 32 * 750 + 32 * 720 + 48 * 702 + 702 - 750;
+    const std::string bytes = ReadBytes(wav);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    std::uint32_t dataBytes = 0;
+    for (int i = 3; i >= 0; --i)
+        dataBytes = dataBytes << 8 | static_cast<unsigned char>(bytes[data + 4 + i]);
+    EXPECT_EQ(dataBytes, 4 * (ms * 44100 / 1000 + 2 * 44100));
     for (const std::string bad : {"0:5", "17:5", "2:21", "2", "2:5:0", "2:5:501", "a:b",
                                   "2:5:fourth", "2:fifth", "2:5:130:fifth:x"}) {
         EXPECT_EQ(RunExport({"--ramp", bad, "--events", theme}).status, 2) << bad;
@@ -220,6 +227,8 @@ TEST(ExportAdditions, ARampGivesTheMidiFileATempoAtEachPassItRaisesAndTheWavItsL
 
 // The SHA-256 of the listing, the .mid and the .wav of two example themes, as the export wrote
 // them before drums, count-in, ranges and ramps were added: with none of them chosen they stay so.
+// (The .wav's are those of the render that starts at the first chord, as the .mid does, and
+// carries the theme's name as its title.)
 TEST(ExportAdditions, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {
     const struct {
         std::vector<std::string> options;
@@ -230,22 +239,22 @@ TEST(ExportAdditions, WithEveryAdditionOffEveryStreamAndFileIsAsBefore) {
          "Waltz in G major (3-4).txt",
          "68de5c675452099b3359e9ee5fb68ef5c848709ceedbb699df665868e51a4ee8",
          "3992b23ad3b197b734f8a616d36ece006c014fcd00019dd5044f88e798b31950",
-         "9648ebf23d43120b1dc2557ffacf7960ecdfac8c150bfa6b69436fbca2454da5"},
+         "67a937ea0b3409d1d063818b28576a9dc4238cb20636234ecd76190484d45fab"},
         {{"--block"},
          "Arpeggiated 12-8 progression in D minor.txt",
          "73276d84b0f8a21a9e7ead5f51fd90af302697d6e7a933dc7b57b919f3b007d4",
          "8fa2ff0668891052d3c317a7bd2d702e5bc80489b7b63fbd9d8150b549223ef0",
-         "afad7cabacc4cccd92cade3887c9f466ad6ac1da7ffd5d1ec7d29bc6e5dd150c"},
+         "e18ee721b31be156e9523d62c83edbe4e69055063edb525d6cb96d4c98ac08d8"},
         {{"--arpeggio", "--click", "--loops", "2"},
          "Waltz in G major (3-4).txt",
          "9ea8123832928e007361cf7851f55b133cf2dc63ce734d37312edf6257ee9bdd",
          "43ecdc2f45d76c5e3ddf7827c0e03866b863dd74f2a96e7f29b823b9321db90d",
-         "2855f9486de4b77bf9ce43c233d17eba0f28d4cdbabac276f9b5410befae6dba"},
+         "522fc994e85742c7f44dd263fe182d2d889acb54141adb80e8b7e6b9f9765f5b"},
         {{"--arpeggio", "--click", "--loops", "2"},
          "Arpeggiated 12-8 progression in D minor.txt",
          "2b13412b9fb041e35f7a4e830a624aa1d43ceb8bf930b63f5661b5844e391359",
          "38e08b73fd651f490329bd55244b4cfcf8f5f6a574dee3ca22eba8325c5fe262",
-         "9ecca3e8ad2510291d1d7df60b55164c58802d9fcff69c3d37d8cb92584730ce"},
+         "c8ddbb6ba198f387db485058dc2c8577ebccb2fb864dc3b4d8b3c878d9b23796"},
     };
     ScratchFolder folder;
     const auto sha256 = [](const std::string& path) {

@@ -9,11 +9,14 @@
 #include <cstring>
 #include <numbers>
 
+#include "export/decoded_audio.h"
 #include "export/export_program.h"
+#include "midi/synth_out.h"
 
 namespace {
 
 using export_test::ReadBytes;
+using export_test::RunProgram;
 using export_test::RunExport;
 using export_test::ScratchFolder;
 using export_test::Theme;
@@ -99,10 +102,10 @@ double NoteHz(int note) {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
-// The format, and the length: tick k sounds at (k + 1) periods, the release one period after the
-// last tick, then 2 s of tail. Block chords in 4/4 at 120: 16 ticks of 1000 ms, so 17 s + 2 s =
-// 837 900 frames; arpeggio: 128 ticks of 250 ms, so 32.25 s + 2 s = 1 510 425 frames; at
-// 48 kHz (--rate 48000, the rate of PipeWire's usual graph) 912 000 frames of block chords.
+// The format, and the length: tick k sounds at k periods, as in the .mid, the release one period
+// after the last tick, then 2 s of tail. Block chords in 4/4 at 120: 16 ticks of 1000 ms, so
+// 16 s + 2 s = 793 800 frames; arpeggio: 128 ticks of 250 ms, so 32 s + 2 s = 1 499 400 frames; at
+// 48 kHz (--rate 48000, the rate of PipeWire's usual graph) 864 000 frames of block chords.
 TEST(ExportWavFile, IsStereo16BitAt44100AndLastsUntilTheTailEnds) {
     struct LengthCase {
         std::vector<std::string> options;
@@ -111,10 +114,10 @@ TEST(ExportWavFile, IsStereo16BitAt44100AndLastsUntilTheTailEnds) {
     };
     ScratchFolder folder;
     const std::string themePath = WriteTheme(folder, "theme.txt", Theme{});
-    for (const LengthCase& c : {LengthCase{{"--block"}, 44100, 837900},
-                                LengthCase{{"--arpeggio"}, 44100, 1510425},
-                                LengthCase{{"--block", "--rate", "44100"}, 44100, 837900},
-                                LengthCase{{"--block", "--rate=48000"}, 48000, 912000}}) {
+    for (const LengthCase& c : {LengthCase{{"--block"}, 44100, 793800},
+                                LengthCase{{"--arpeggio"}, 44100, 1499400},
+                                LengthCase{{"--block", "--rate", "44100"}, 44100, 793800},
+                                LengthCase{{"--block", "--rate=48000"}, 48000, 864000}}) {
         SCOPED_TRACE(c.options.back());
         const std::string wavPath = folder / "theme.wav";
         std::vector<std::string> args = c.options;
@@ -133,7 +136,8 @@ TEST(ExportWavFile, IsStereo16BitAt44100AndLastsUntilTheTailEnds) {
     }
 }
 
-// The first chord of block chords of C major rendered at `rate`.
+// The first chord of block chords of C major rendered at `rate`: the chord 60 64 67 over
+// the bass 48 from the first frame, where the .mid puts its first bar line.
 void FirstChordSoundsAtItsFundamentals(const char* rate) {
     ScratchFolder folder;
     const std::string wavPath = folder / "theme.wav";
@@ -144,21 +148,21 @@ void FirstChordSoundsAtItsFundamentals(const char* rate) {
     const Wav wav = ReadWav(wavPath);
     ASSERT_GT(wav.frames, 2 * kRate);
 
-    EXPECT_LT(Rms(wav, 0.0, 0.99), 4.0) << "sound before the first tick";
-    const double chordRms = Rms(wav, 1.0, 1.5);
+    // The attack lies in the first block of 64 frames.
+    EXPECT_GT(Rms(wav, 0.0, 64 / kRate), 4.0) << "silence before the first chord";
+    const double chordRms = Rms(wav, 0.0, 0.5);
     EXPECT_GT(chordRms, 300.0);
 
     double loudestOther = 0;
     for (const int note : {61, 62, 63, 65, 66, 68})
-        loudestOther = std::max(loudestOther, Power(wav, 1.1, 1.9, NoteHz(note)));
+        loudestOther = std::max(loudestOther, Power(wav, 0.1, 0.9, NoteHz(note)));
     for (const int note : {60, 64, 67}) {
-        EXPECT_GT(Power(wav, 1.1, 1.9, NoteHz(note)), 10 * loudestOther) << "note " << note;
+        EXPECT_GT(Power(wav, 0.1, 0.9, NoteHz(note)), 10 * loudestOther) << "note " << note;
     }
 }
 
-// Block chords of C major: silence until the first tick at 1 s, then the chord 60 64 67 over the
-// bass 48. The chord's fundamentals stand well above the semitones between them, at either rate.
-TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsAfterOnePeriod) {
+// The chord's fundamentals stand well above the semitones between them, at either rate.
+TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsFromTheStart) {
     for (const char* rate : {"44100", "48000"}) {
         SCOPED_TRACE(rate);
         FirstChordSoundsAtItsFundamentals(rate);
@@ -166,7 +170,7 @@ TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsAfterOnePeriod) {
 }
 
 // An organ holds its notes until they are released. Slot 15 holds O5/0 and still sounds when the
-// pass ends, at 17 s: the release there lets the tail fall to silence.
+// pass ends, at 16 s: the release there lets the tail fall to silence.
 TEST(ExportWavFile, NotesStillSoundingAreReleasedBeforeTheTail) {
     ScratchFolder folder;
     Theme theme;
@@ -176,11 +180,11 @@ TEST(ExportWavFile, NotesStillSoundingAreReleasedBeforeTheTail) {
     const std::string wavPath = folder / "organ.wav";
     ASSERT_EQ(RunExport({"--block", WriteTheme(folder, "organ.txt", theme), wavPath}).status, 0);
     const Wav wav = ReadWav(wavPath);
-    ASSERT_EQ(wav.frames, 837900u);
+    ASSERT_EQ(wav.frames, 793800u);
 
-    const double sounding = Rms(wav, 16.3, 16.9);
+    const double sounding = Rms(wav, 15.3, 15.9);
     EXPECT_GT(sounding, 300.0);
-    EXPECT_LT(Rms(wav, 18.6, 19.0), sounding / 100) << "notes left sounding into the tail";
+    EXPECT_LT(Rms(wav, 17.6, 18.0), sounding / 100) << "notes left sounding into the tail";
 }
 
 // Four-note chords and the bass at velocity 127 on a synth pad, which reaches full scale for
@@ -200,6 +204,48 @@ TEST(ExportWavFile, LoudChordsStayUnderTheLimitersCeiling) {
     const int ceiling = static_cast<int>(32767 * std::pow(10.0, -1.0 / 20));  // -1 dBFS
     EXPECT_LE(wav.peak, ceiling);
     EXPECT_GT(wav.peak, ceiling * 0.7) << "limited far below the ceiling";
+}
+
+// The .wav and the .mid of one theme start at the same moment: FluidSynth's own player renders
+// the .mid with the same SoundFont, and each chord of the .wav matches its rendering, sample for
+// sample, at a lag of at most two 64-frame blocks (its player applies an event at the block after
+// the one its time falls in, ours at that block).
+TEST(ExportWavFile, LinesUpWithTheMidiFileRenderedByFluidSynth) {
+    const std::string fluidsynth = "/usr/bin/fluidsynth";
+    const std::string font = FindGeneralMidiSoundFont();
+    if (access(fluidsynth.c_str(), X_OK) != 0 || font.empty()) {
+        GTEST_SKIP() << "needs fluidsynth and a General MIDI SoundFont (fluid-soundfont-gm)";
+    }
+    ScratchFolder folder;
+    Theme theme;
+    theme.slots = {"O1/0", "O5/0", "O6/0", "O4/0", "O1/0", "O5/0", "O6/0", "O4/0",
+                   "O1/0", "O5/0", "O6/0", "O4/0", "O1/0", "O5/0", "O6/0", "O4/0"};
+    for (const char* mode : {"--block", "--arpeggio"}) {
+        SCOPED_TRACE(mode);
+        const std::string themePath = WriteTheme(folder, "aligned.txt", theme);
+        const std::string ours = folder / "ours.wav";
+        const std::string theirs = folder / "theirs.wav";
+        const std::string mid = folder / "aligned.mid";
+        ASSERT_EQ(RunExport({mode, themePath, ours}).status, 0);
+        ASSERT_EQ(RunExport({mode, themePath, mid}).status, 0);
+        ASSERT_EQ(RunProgram(fluidsynth, {"-q", "-ni", "-F", theirs, "-r", "44100", font, mid})
+                      .status,
+                  0);
+        const Wav a = ReadWav(ours);
+        const Wav b = ReadWav(theirs);
+        // A window from just before a few measures' first notes.
+        for (const double seconds : {0.0, 2.0, 6.0, 10.0}) {
+            const auto at = static_cast<std::size_t>(seconds * kRate);
+            const std::size_t from = at < 100 ? 0 : at - 100;
+            constexpr std::size_t kWindow = 2048;
+            ASSERT_LT(from + kWindow + 300, std::min(a.frames, b.frames));
+            const export_test::Match m = export_test::BestLag(a.mono, b.mono, from, kWindow, 256);
+            SCOPED_TRACE(seconds);
+            EXPECT_GT(m.score, 0.9);
+            EXPECT_GE(m.lag, 0);
+            EXPECT_LE(m.lag, 128);
+        }
+    }
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ for page in sorvanta sorvanta-export; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 [ "$("$root/bin/sorvanta-export" --version)" = "sorvanta-export $version" ] || fail "--version"
+# The chord chart's module is found under the prefix the tool was installed in.
+theme=$(find "$root/share/sorvanta/Theme" -name '*.txt' | head -1)
+"$root/bin/sorvanta-export" --chart "$theme" "$stage/chart.pdf" || fail "--chart"
+[ "$(head -c 5 "$stage/chart.pdf")" = "%PDF-" ] || fail "--chart wrote no PDF"
 # The installed programs find the grooves installed beside them.
 [ -s "$root/share/sorvanta/grooves.txt" ] || fail "missing share/sorvanta/grooves.txt"
 "$root/bin/sorvanta-export" --drums list | grep -q $'^waltz\t3 / 4$' || fail "--drums list"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,8 +16,10 @@
 #include "files/atomic_file.h"
 #include "playback/control.h"
 #include "playback/edits.h"
+#include "playback/lead_sheet.h"
 #include "playback/take_export.h"
 #include "playback/ticks.h"
+#include "musicxml_reading.h"
 #include "playback_rig.h"
 
 namespace {
@@ -359,6 +362,46 @@ TEST(Takes, TheTakeMemoryKeepsItsLimits) {
     EXPECT_EQ(long2.events.front().timeNs, flood + 50'000 * 100'000LL);
     EXPECT_EQ(long2.events.back().timeNs, flood + 249'999 * 100'000LL);
     EXPECT_EQ(takes->kept.size(), static_cast<std::size_t>(kKeptTakes));
+}
+
+// The last take as a lead sheet: the first bar is what came before Play, the chord symbols stand
+// where their slots began, and the melody sits on the sixteenth grid, tied across the bar line.
+TEST(Takes, ATakeAsALeadSheetPutsTheMelodyOnTheMetersGrid) {
+    TakeRig rig({"O1/0", "O4/0", "O5/0", "O1/0"});
+    ASSERT_EQ(rig.playback.timer.periodMs(), 1000);  // 4/4 at 120: a half measure a tick
+    std::array<ChordName, kSlotCount> names;
+    const ResolvedSlots held{};
+    SlotChordNames(rig.playback.engine.doc, rig.playback.engine.frame, held, names);
+    const std::int64_t first = rig.Tick();
+    rig.Key(first, 64, 90);               // E4 on the first chord, a quarter long
+    rig.Key(first + 500 * kMs, 64, 0);
+    rig.Key(first + 1510 * kMs, 67, 90);  // G4 10 ms late, over the bar line
+    for (int i = 0; i < 3; ++i) rig.Tick();
+    rig.Key(first + 3000 * kMs, 67, 0);
+    rig.Stop(first + 3500 * kMs);
+
+    LeadSheet sheet;
+    ASSERT_EQ(TakeLeadSheet(rig.takes->kept[0], names, sheet), TakeExportResult::Written);
+    const auto measures = musicxml_test::Measures(MusicXmlText(sheet));
+    ASSERT_EQ(measures.size(), 3u);  // the bar before Play, then the four slots' two measures
+    const auto names_of = [](const std::vector<musicxml_test::Item>& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items)
+            out.push_back(item.name + (item.tieStart ? "~" : "") + ":" + std::to_string(item.duration));
+        return out;
+    };
+    EXPECT_EQ(names_of(measures[0]), (std::vector<std::string>{"rest:48"}));
+    // G4 at 1.51 s, 1450 ticks after the first chord: on the sixteenth at 1440, beat 4.
+    EXPECT_EQ(names_of(measures[1]), (std::vector<std::string>{"C:0", "E4:12", "rest:12", "F:0",
+                                                               "rest:12", "G4~:12"}));
+    EXPECT_TRUE(measures[2][1].tieStop);
+    EXPECT_EQ(measures[2][0].name, "G");
+    EXPECT_EQ(measures[2][1].name, "G4");
+
+    TakeRig silent({"O1/0"});
+    silent.Tick();
+    silent.Stop(kPlayNs + 2000 * kMs);
+    EXPECT_EQ(TakeLeadSheet(silent.takes->kept[0], names, sheet), TakeExportResult::NoNotes);
 }
 
 }  // namespace

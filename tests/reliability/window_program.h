@@ -267,17 +267,22 @@ class SoundingListener {
         jack_set_process_callback(client_, Process, this);
         jack_set_xrun_callback(client_, CountXrun, this);
         if (jack_activate(client_) != 0) return "cannot activate the listening client";
+        // A port is listed once its client registers it, and can be connected only once that
+        // client is active too: the program opens its port after its first frame, so the two
+        // may be moments apart.
         std::string found;
+        bool connected = false;
         WaitUntil(30, [&] {
             const char** ports =
                 jack_get_ports(client_, source, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
             if (ports != nullptr && ports[0] != nullptr) found = ports[0];
             jack_free(ports);
-            return !found.empty();
+            connected =
+                !found.empty() && jack_connect(client_, found.c_str(), jack_port_name(port_)) == 0;
+            return connected;
         });
         if (found.empty()) return std::string("no MIDI port ") + source;
-        if (jack_connect(client_, found.c_str(), jack_port_name(port_)) != 0)
-            return "cannot connect " + found;
+        if (!connected) return "cannot connect " + found;
         return {};
     }
     // Forgets a client whose server went away without closing it (closing one crashes the JACK

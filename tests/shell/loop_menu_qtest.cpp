@@ -56,7 +56,9 @@ class LoopMenuTest : public QObject {
         QVERIFY(ChooseOnCell(f, 4, QString::fromUtf8("ここからループ"), &items));
         QCOMPARE(items, QStringList({QString::fromUtf8("ここからループ"),
                                      QString::fromUtf8("ここまでループ"),
-                                     QString::fromUtf8("全体をループ")}));
+                                     QString::fromUtf8("全体をループ"), QString(),
+                                     QString::fromUtf8("候補"),
+                                     QString::fromUtf8("鍵盤で入力")}));
         QVERIFY(f.ShowActive());
         QVERIFY(ChooseOnCell(f, 7, QString::fromUtf8("ここまでループ"), nullptr));
         const LoopRange range = LoopRangeOf(f.engine);

@@ -188,10 +188,46 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.pos(),
                  QPoint(CentredOrigin(screen.width(), 850), CentredOrigin(screen.height(), 375)));
         if (screen == QSize(1280, 1024)) QCOMPARE(w.pos(), QPoint(215, 324));
+        // The icon comes just after the first frame.
+        QTRY_VERIFY(!w.windowIcon().isNull());
         const QIcon icon = w.windowIcon();
-        QVERIFY(!icon.isNull());
         QCOMPARE(icon.availableSizes().size(), 7);
         for (int size : {16, 32, 256}) QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+    }
+
+    void startsWhatTheFirstFrameDoesNotNeedAfterIt() {
+        {
+            ShellFixture f;
+            int runs = 0;
+            f.window->StartAfterFirstFrame([&] { ++runs; });
+            QCoreApplication::processEvents();
+            QCOMPARE(runs, 0);  // nothing painted yet
+            f.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+            QTRY_COMPARE(runs, 1);
+            f.window->update();
+            QTest::qWait(50);
+            QCOMPARE(runs, 1);  // once
+        }
+        {
+            // A Play before the first frame finds the start made first: what the start opens
+            // then hears the program changes of this Play.
+            ShellFixture f;
+            std::size_t messagesAtStart = 99;
+            f.window->StartAfterFirstFrame([&] { messagesAtStart = f.Messages().size(); });
+            f.window->DispatchCommand(kPlayButton);
+            QCOMPARE(messagesAtStart, std::size_t{0});
+            QVERIFY(!f.Messages().empty());
+        }
+        {
+            // A window closed before its first frame starts nothing.
+            ShellFixture f;
+            bool ran = false;
+            f.window->StartAfterFirstFrame([&] { ran = true; });
+            f.window->close();
+            QTest::qWait(20);
+            QVERIFY(!ran);
+        }
     }
 
     void labelFontIsAJapaneseFaceWithA15PixelCell() {

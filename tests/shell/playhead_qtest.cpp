@@ -110,6 +110,25 @@ class PlayheadTest : public QObject {
         QCOMPARE(MarkedPositions(f), QList<int>{1});
     }
 
+    // After each move the polling rests for most of the tick period (nothing new can come
+    // before the next tick), then looks every 10 ms until the next move; stopped, it stops.
+    void pollingRestsBetweenMoves() {
+        ShellFixture f;
+        SetCodes(f);  // 4 / 4 at 120 BPM: block chords tick every half measure, 1000 ms
+        f.window->DispatchCommand(kPlayButton);
+        QCOMPARE(f.engine.playback.periodMs, 1000);
+        QCOMPARE(f.window->Playhead()->pollMs(), 10);  // the first tick may come any time
+        Tick(f);
+        QCOMPARE(f.window->Playhead()->pollMs(), 970);
+        f.window->Playhead()->Update();  // the rest is over, no tick yet
+        QCOMPARE(f.window->Playhead()->pollMs(), 10);
+        f.engine.playhead.outputLatencyUs = 60'000'000;  // struck, not heard yet: keep looking
+        Tick(f);
+        QCOMPARE(f.window->Playhead()->pollMs(), 10);
+        f.window->DispatchCommand(kStopButton);
+        QCOMPARE(f.window->Playhead()->pollMs(), 0);
+    }
+
     // The window while playing (the mark on the second cell) and a chord cell's tooltip, saved
     // for a person to look at; the marked cell's face has the highlight colour, the others white.
     void grabsWhilePlayingAndATooltip() {

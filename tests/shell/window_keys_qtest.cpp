@@ -33,7 +33,7 @@ void Click(ShellFixture& f, int id) {
 // Every cell text and the check box, as the window shows them.
 QStringList Shown(ShellFixture& f) {
     QStringList shown;
-    for (const ControlSpec& entry : kMainControls) {
+    for (const ControlPlace& entry : kMainControls) {
         if (auto* label = qobject_cast<QLabel*>(f.window->Control(entry.id))) {
             shown << label->text();
         }

@@ -28,6 +28,7 @@
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
+#include "playback/take_melody.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -156,6 +157,59 @@ int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
     return WriteText(text, out, err);
 }
 
+// The bytes of a take's .mid; a take file is small, so more than 64 MiB is no take.
+bool ReadTakeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    constexpr std::size_t kMaxTakeFile = 64u << 20;
+    const std::string problem = "cannot read take '" + path + "': ";
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = problem + "not a regular file";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(kMaxTakeFile + 1);
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes.resize(read);
+    if (failed || read > kMaxTakeFile) {
+        error = problem + (failed ? "read error" : "larger than 64 MiB");
+        return false;
+    }
+    return true;
+}
+
+// --harmonise: the three proposals in the theme's key, one a line, the codes space-separated.
+int Harmonise(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    std::string error;
+    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    VirtualPlayback run;
+    if (!LoadTheme(run, options.themePath))
+        return Fail(err, "cannot read theme '" + options.themePath + "'");
+    std::vector<std::uint8_t> bytes;
+    if (!ReadTakeFile(options.takePath, bytes, error)) return Fail(err, error);
+    std::vector<HarmonyProposal> proposals;
+    if (!HarmoniseTakeFile(bytes, run.engine.doc, proposals, error))
+        return Fail(err, "take '" + options.takePath + "': " + error);
+    std::string text;
+    for (const HarmonyProposal& proposal : proposals) {
+        for (int p = 0; p < kSlotCount; ++p) {
+            if (p > 0) text += ' ';
+            text += proposal.codes[p];
+        }
+        text += '\n';
+    }
+    return WriteText(text, out, err);
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -171,6 +225,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
 
+    if (options.action == ExportAction::Harmonise) return Harmonise(options, out, err);
     if (options.action == ExportAction::Recognise) {
         std::string text;
         if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {

@@ -163,6 +163,11 @@ int MoveWeight(std::string_view from, std::string_view to, int key) {
     return Weight(ChordOfCode(from, key), ChordOfCode(to, key), key);
 }
 
+int StandingWeight(std::string_view code, int key) {
+    key = NormalKey(key);
+    return StandingWeight(ChordOfCode(code, key), key);
+}
+
 std::vector<ChordSuggestion> RankChords(std::string_view before, std::string_view after, int key) {
     key = NormalKey(key);
     const CodeChord previous = ChordOfCode(before, key);

@@ -28,6 +28,9 @@ std::vector<ChordMove> ChordMoveTable();
 // Any thread. The weight of the move from code `from` to code `to` in key 0-23 (any other as
 // key 0): the sum of the table's rows that match, 0 for none or an empty or unreadable code.
 int MoveWeight(std::string_view from, std::string_view to, int key);
+// Any thread. The weight of code `code` in key 0-23 wherever it stands: the sum of the table's
+// rows with an empty `from` that match, 0 for none or an empty or unreadable code.
+int StandingWeight(std::string_view code, int key);
 
 inline constexpr int kSuggestionCount = 8;
 

@@ -18,6 +18,7 @@
 #include "harmony/key_tables.h"
 #include "midi/smf.h"
 #include "playback/midi_grid.h"
+#include "playback/takes.h"
 
 struct SyntheticTake {
     int key = 0;
@@ -138,5 +139,33 @@ inline SyntheticTake MakeSyntheticTake(std::mt19937& random) {
         take.bytes.insert(take.bytes.end(), h.begin(), h.end());
         take.bytes.insert(take.bytes.end(), t.bytes.begin(), t.bytes.end());
     }
+    return take;
+}
+
+// A take as the program records it, in 4/4 block chords at 500 ms a slot from slot `firstSlot`
+// on: over sixteen slots the keyboard outlines C, F, G and C major, four slots each, every triad
+// tone a third of the slot.
+inline Take CadenceTake(int firstSlot = 0) {
+    constexpr std::int64_t kMs = 1'000'000;
+    Take take;
+    take.beginNs = 1000 * kMs;
+    TakeSettings settings;
+    settings.timeNs = take.beginNs;
+    settings.bpm = 120;
+    settings.meter = 8;
+    settings.periodMs = 500;
+    take.settings.push_back(settings);
+    const int chords[4][3] = {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}};
+    for (int n = 0; n < kSlotCount; ++n) {
+        const int slot = (firstSlot + n) % kSlotCount;
+        const std::int64_t at = take.beginNs + (n + 1) * 500 * kMs;
+        take.events.push_back({at, 500, TakeSource::BlockTick, 8, static_cast<std::uint8_t>(slot), 0});
+        for (int t = 0; t < 3; ++t) {
+            const auto note = static_cast<std::uint8_t>(chords[slot / 4][t]);
+            take.events.push_back({at + t * 166 * kMs + kMs, 0, TakeSource::Input, 0x92, note, 90});
+            take.events.push_back({at + (t + 1) * 166 * kMs, 0, TakeSource::Input, 0x92, note, 0});
+        }
+    }
+    take.endNs = take.beginNs + 17 * 500 * kMs;
     return take;
 }

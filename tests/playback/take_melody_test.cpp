@@ -132,4 +132,28 @@ TEST(TakeHarmony, PlainCadenceComesBackAsItWasPlayed) {
     EXPECT_EQ(FindMelodyKey(FoldMelody(notes, 2), 0), 5);
 }
 
+// A kept take read as the window reads it: on the slots it was played over, also when its loop
+// began at another slot, so the cadence comes back in its slots.
+TEST(TakeHarmony, KeptTakeIsReadOnTheSlotsItSounded) {
+    for (const int firstSlot : {0, 6}) {
+        TakeMelody melody;
+        ASSERT_TRUE(TakeMelodyOf(CadenceTake(firstSlot), melody));
+        EXPECT_EQ(melody.meter, 8);
+        EXPECT_FALSE(melody.arpeggio);
+        EXPECT_DOUBLE_EQ(melody.slotMs, 500);
+        ASSERT_EQ(melody.notes.size(), 48u);
+        const std::vector<HarmonyProposal> proposals =
+            Harmonise(BuildHarmoniser(0), FoldMelody(melody.notes, 2));
+        ASSERT_FALSE(proposals.empty());
+        const char* expected[4] = {"O1/0", "O4/0", "O5/0", "O1/0"};
+        for (int p = 0; p < kSlotCount; ++p) {
+            EXPECT_EQ(proposals[0].codes[p], expected[p / 4]) << firstSlot << " " << p;
+        }
+    }
+    Take silent = CadenceTake();
+    std::erase_if(silent.events, [](const TakeEvent& e) { return e.source == TakeSource::Input; });
+    TakeMelody melody;
+    EXPECT_FALSE(TakeMelodyOf(silent, melody));
+}
+
 }  // namespace

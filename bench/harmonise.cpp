@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
     int takes = 1000;
     unsigned seed = 2512;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--takes") == 0) takes = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoll(argv[++i]));
+        if (std::strcmp(argv[i], "--takes") == 0)
+            takes = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::atoll(argv[++i]));
     }
     std::mt19937 random(seed);
     long slots = 0, right = 0, rightMajor = 0, slotsMajor = 0, anyOfThree = 0;
@@ -54,10 +56,11 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("takes %d (seed %u), slots %ld\n", takes, seed, slots);
-    std::printf("best proposal: %.1f %% of the slots' chords given back (major keys %.1f %%, "
-                "minor keys %.1f %%)\n",
-                100.0 * right / slots, 100.0 * rightMajor / slotsMajor,
-                100.0 * (right - rightMajor) / (slots - slotsMajor));
+    std::printf(
+        "best proposal: %.1f %% of the slots' chords given back (major keys %.1f %%, "
+        "minor keys %.1f %%)\n",
+        100.0 * right / slots, 100.0 * rightMajor / slotsMajor,
+        100.0 * (right - rightMajor) / (slots - slotsMajor));
     std::printf("any of the three proposals: %.1f %%\n", 100.0 * anyOfThree / slots);
     std::printf("time per take (read, build the key's table, search): %.2f ms\n",
                 1000.0 * seconds / takes);

@@ -101,10 +101,9 @@ Harmoniser BuildHarmoniser(int key) {
             for (const int tones : {3, 4}) {
                 unsigned classes = 0;
                 for (int n = 0; n < tones; ++n) classes |= 1u << PitchClass(notes.note[n]);
-                const bool known = std::any_of(h.chords.begin(), h.chords.end(),
-                                               [&](const HarmonyChord& c) {
-                                                   return c.classes == classes;
-                                               });
+                const bool known =
+                    std::any_of(h.chords.begin(), h.chords.end(),
+                                [&](const HarmonyChord& c) { return c.classes == classes; });
                 if (known || std::popcount(classes) != tones) continue;
                 h.chords.push_back(
                     {WriteChordCode(related, degree, tones == 4, 0), classes, tones});
@@ -123,16 +122,15 @@ Harmoniser BuildHarmoniser(int key) {
     return h;
 }
 
-std::vector<HarmonyProposal> Harmonise(const Harmoniser& h, const MelodySlots& melody,
-                                       int count) {
+std::vector<HarmonyProposal> Harmonise(const Harmoniser& h, const MelodySlots& melody, int count) {
     const int n = static_cast<int>(h.chords.size());
     if (n == 0 || count <= 0) return {};
     // What each chord is worth in each slot alone: its cover and its standing weight.
     std::vector<double> local(static_cast<std::size_t>(kSlotCount * n));
     for (int p = 0; p < kSlotCount; ++p) {
         for (int c = 0; c < n; ++c) {
-            local[p * n + c] = kCoverWeight * LocalScore(melody[p], h.chords[c]) +
-                               kStandingScale * h.standing[c];
+            local[p * n + c] =
+                kCoverWeight * LocalScore(melody[p], h.chords[c]) + kStandingScale * h.standing[c];
         }
     }
     const auto move = [&](int from, int to) { return kMoveScale * h.moves[from * n + to]; };
@@ -209,7 +207,7 @@ int FindMelodyKey(const MelodySlots& melody, int fallback) {
     }
     for (const double w : sounded) total += w;
     if (total <= 0) return fallback;
-    const auto correlation = [&](const double (&profile)[12], int tonic) {
+    const auto correlation = [&](const double(&profile)[12], int tonic) {
         double meanA = 0, meanB = 0;
         for (int i = 0; i < 12; ++i) {
             meanA += sounded[(tonic + i) % 12] / 12;

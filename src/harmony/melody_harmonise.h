@@ -34,7 +34,7 @@ MelodySlots FoldMelody(std::span<const MelodyNote> notes, double beatsPerSlot);
 // One chord the search may choose: a code the chord dialog builds (root position), the pitch
 // classes it strikes.
 struct HarmonyChord {
-    std::string code;  // "D57/0"
+    std::string code;      // "D57/0"
     unsigned classes = 0;  // one bit per pitch class, C = bit 0
     int tones = 0;
 };

@@ -15,7 +15,7 @@ struct SmfMessage {
 
 struct SmfContents {
     int ticksPerQuarter = 0;
-    std::int64_t lastTick = 0;  // the latest event of any track, its end included
+    std::int64_t lastTick = 0;         // the latest event of any track, its end included
     std::vector<SmfMessage> messages;  // by tick; at equal ticks in the order of the tracks
 };
 

@@ -126,21 +126,6 @@ void AppendTrack(std::vector<std::uint8_t>& bytes, const SmfTrack& track) {
     bytes.insert(bytes.end(), track.bytes.begin(), track.bytes.end());
 }
 
-// Any thread. The take that ListTakes numbers `index`.
-bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
-    if (index < 0) return false;
-    if (takes.running) {
-        if (index == 0) {
-            take = GatherRunningTake(takes, nowNs);
-            return true;
-        }
-        --index;
-    }
-    if (static_cast<std::size_t>(index) >= takes.kept.size()) return false;
-    take = takes.kept[takes.kept.size() - 1 - static_cast<std::size_t>(index)];
-    return true;
-}
-
 }  // namespace
 
 TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes) {
@@ -310,6 +295,20 @@ TakeExportResult ExportTakeMusicXml(const Takes& takes, int index, std::int64_t 
     if (made != TakeExportResult::Written) return made;
     return WriteFileAtomically(path, MusicXmlText(sheet), error) ? TakeExportResult::Written
                                                                  : TakeExportResult::WriteFailed;
+}
+
+bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
+    if (index < 0) return false;
+    if (takes.running) {
+        if (index == 0) {
+            take = GatherRunningTake(takes, nowNs);
+            return true;
+        }
+        --index;
+    }
+    if (static_cast<std::size_t>(index) >= takes.kept.size()) return false;
+    take = takes.kept[takes.kept.size() - 1 - static_cast<std::size_t>(index)];
+    return true;
 }
 
 std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {

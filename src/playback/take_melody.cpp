@@ -65,9 +65,9 @@ bool TakeMelodyOf(const Take& take, TakeMelody& melody) {
         melody.meter = MeterAt(start.meter) != nullptr ? start.meter : 8;
         melody.arpeggio = start.arpeggio;
         // A block tick is a slot; an arpeggio tick is one eighth of the measure.
-        melody.slotMs = start.arpeggio
-                            ? static_cast<double>(start.periodMs) * SlotMeter(melody.meter).pattern->steps
-                            : static_cast<double>(start.periodMs);
+        melody.slotMs = start.arpeggio ? static_cast<double>(start.periodMs) *
+                                             SlotMeter(melody.meter).pattern->steps
+                                       : static_cast<double>(start.periodMs);
     }
     if (melody.slotMs <= 0) melody.slotMs = 1000;  // the take's grid falls back to 120 a minute
     std::string error;
@@ -79,7 +79,8 @@ bool TakeMelodyOf(const Take& take, TakeMelody& melody) {
         if (!arpeggio && e.source != TakeSource::BlockTick) continue;
         if (take.cut && (arpeggio ? e.data2 != 0 : e.data1 % 2 != 0)) continue;
         const int steps = SlotMeter(e.status).pattern->steps;
-        const double offset = (e.data1 % kSlotCount) + (arpeggio ? static_cast<double>(e.data2) / steps : 0.0);
+        const double offset =
+            (e.data1 % kSlotCount) + (arpeggio ? static_cast<double>(e.data2) / steps : 0.0);
         for (MelodyNote& note : melody.notes) {
             note.start += offset;
             note.end += offset;

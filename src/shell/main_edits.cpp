@@ -11,6 +11,7 @@
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
 #include "shell/drum_menu.h"
+#include "shell/harmonise_window.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/ramp_menu.h"
@@ -86,6 +87,13 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         }
     }
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
+    // Chords for the last take: a proposal applied is one edit of the key and the sixteen codes.
+    commands.push_back(HarmoniseMenuItem(engine_, this, [this](const ThemeDocument& chosen) {
+        const DocumentSnapshot before = TakeSnapshot(engine_);
+        ApplyProgression(engine_, chosen);
+        RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+        RefreshDisplay();
+    }));
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);

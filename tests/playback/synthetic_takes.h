@@ -35,7 +35,8 @@ inline unsigned SyntheticClasses(const std::string& code, int key) {
     const DegreeChord notes = BuildDegreeChord(
         PitchFrame{}, RelatedKeySpelling(reading.prefix.related, key), reading.degree - '0');
     unsigned classes = 0;
-    for (int n = 0; n < (reading.seventh ? 4 : 3); ++n) classes |= 1u << ((notes.note[n] % 12 + 12) % 12);
+    for (int n = 0; n < (reading.seventh ? 4 : 3); ++n)
+        classes |= 1u << ((notes.note[n] % 12 + 12) % 12);
     return classes;
 }
 
@@ -59,8 +60,8 @@ inline SyntheticTake MakeSyntheticTake(std::mt19937& random) {
     take.arpeggio = pick(2) == 1;
     for (std::string& code : take.truth) {
         const bool seventh = pick(3) == 0;
-        code = WriteChordCode(static_cast<RelatedKey>(pick(kRelatedKeyCount)), 1 + pick(7),
-                              seventh, pick(seventh ? 4 : 3));
+        code = WriteChordCode(static_cast<RelatedKey>(pick(kRelatedKeyCount)), 1 + pick(7), seventh,
+                              pick(seventh ? 4 : 3));
     }
     const int measure = MeterAt(take.meter)->pattern->steps * kTicksPerQuarter / 2;
     const int slot = take.arpeggio ? measure : measure / 2;
@@ -159,7 +160,8 @@ inline Take CadenceTake(int firstSlot = 0) {
     for (int n = 0; n < kSlotCount; ++n) {
         const int slot = (firstSlot + n) % kSlotCount;
         const std::int64_t at = take.beginNs + (n + 1) * 500 * kMs;
-        take.events.push_back({at, 500, TakeSource::BlockTick, 8, static_cast<std::uint8_t>(slot), 0});
+        take.events.push_back(
+            {at, 500, TakeSource::BlockTick, 8, static_cast<std::uint8_t>(slot), 0});
         for (int t = 0; t < 3; ++t) {
             const auto note = static_cast<std::uint8_t>(chords[slot / 4][t]);
             take.events.push_back({at + t * 166 * kMs + kMs, 0, TakeSource::Input, 0x92, note, 90});

@@ -67,7 +67,7 @@ TEST(TakeHarmony, ReadsTheMelodyOnTheThemesSlots) {
     SmfTrack track;
     // 4/4 (meter 8): a measure is 1920 ticks; slot 0 begins at 1920.
     AppendMidiEvent(track, 1920, 0x92, 60, 100);
-    AppendMidiEvent(track, 2400, 0x82, 60, 64);  // note-off
+    AppendMidiEvent(track, 2400, 0x82, 60, 64);   // note-off
     AppendMidiEvent(track, 2400, 0x90, 40, 100);  // channel 1: a chord, left aside
     AppendMidiEvent(track, 2880, 0x92, 64, 90);
     AppendMidiEvent(track, 3840, 0x92, 64, 0);  // note-on of velocity 0

@@ -118,8 +118,6 @@ void HarmoniseTakeCommand(Engine& engine, QWidget* owner,
         for (const HarmonyProposal& proposal : group.proposals) {
             auto* names = new QLabel(QString::fromStdString(
                 ProgressionNamesText(proposal.codes, group.key, engine.doc, engine.frame)));
-            names->setWordWrap(true);
-            names->setMinimumWidth(320);
             auto* listen = new QPushButton(QStringLiteral("聴く"));
             auto* take = new QPushButton(QStringLiteral("適用"));
             grid->addWidget(new QLabel(QString::number(row + 1)), row, 0, Qt::AlignTop);

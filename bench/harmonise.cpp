@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
     long slots = 0, right = 0, rightMajor = 0, slotsMajor = 0, anyOfThree = 0;
     double seconds = 0;
+    double tableSeconds = 0;  // the key's table alone, built again
+    long chords = 0;
     for (int n = 0; n < takes; ++n) {
         const SyntheticTake take = MakeSyntheticTake(random);
         ThemeDocument doc;
@@ -40,7 +42,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "take %d: %s\n", n, error.c_str());
             return 1;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const auto harmonised = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(harmonised - begin).count();
+        const Harmoniser table = BuildHarmoniser(take.key);
+        tableSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - harmonised).count();
+        chords += static_cast<long>(table.chords.size());
         for (int p = 0; p < kSlotCount; ++p) {
             const bool same = SameChord(take.truth[p], proposals[0].codes[p], take.key);
             ++slots;
@@ -64,5 +71,7 @@ int main(int argc, char** argv) {
     std::printf("any of the three proposals: %.1f %%\n", 100.0 * anyOfThree / slots);
     std::printf("time per take (read, build the key's table, search): %.2f ms\n",
                 1000.0 * seconds / takes);
+    std::printf("of which the key's table (%.1f chords on average): %.2f ms\n",
+                static_cast<double>(chords) / takes, 1000.0 * tableSeconds / takes);
     return 0;
 }

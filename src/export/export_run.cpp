@@ -39,9 +39,10 @@ int Fail(std::FILE* err, const std::string& problem) {
 }
 
 // The theme reader only says whether it could read a file; this says why not. Only regular
-// files are themes: a folder or a device is refused before anything is read.
-bool CheckThemeReadable(const std::string& path, std::string& error) {
-    const std::string problem = "cannot read theme '" + path + "': ";
+// files are themes (or takes, `what` says which): a folder or a device is refused before
+// anything is read.
+bool CheckFileReadable(const std::string& path, std::string& error, const char* what = "theme") {
+    const std::string problem = std::string("cannot read ") + what + " '" + path + "': ";
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         error = problem + std::strerror(errno);
@@ -160,16 +161,8 @@ int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
 // The bytes of a take's .mid; a take file is small, so more than 64 MiB is no take.
 bool ReadTakeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     constexpr std::size_t kMaxTakeFile = 64u << 20;
+    if (!CheckFileReadable(path, error, "take")) return false;
     const std::string problem = "cannot read take '" + path + "': ";
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        error = problem + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = problem + "not a regular file";
-        return false;
-    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = problem + std::strerror(errno);
@@ -190,7 +183,7 @@ bool ReadTakeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std
 // --harmonise: the three proposals in the theme's key, one a line, the codes space-separated.
 int Harmonise(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     std::string error;
-    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
@@ -244,7 +237,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         }
     }
 
-    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
     if (options.action != ExportAction::Events &&
         IsSameFile(options.themePath, options.outputPath)) {
         return Fail(err, "output '" + options.outputPath + "' is the theme itself");

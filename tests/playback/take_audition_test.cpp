@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::array<std::string, kSlotCount> kCadence = {
+const std::array<std::string, kSlotCount> kCadence = {
     "O1/0", "O1/0", "O1/0", "O1/0", "O4/0", "O4/0", "O4/0", "O4/0",
     "O5/0", "O5/0", "O5/0", "O5/0", "O1/0", "O1/0", "O1/0", "O1/0"};
 

@@ -67,12 +67,12 @@ ThemeDocument ChosenDocument(const ThemeDocument& doc, const KeyProposals& group
 
 }  // namespace
 
-ContextMenuItem HarmoniseMenuItem(Engine& engine, QWidget* owner,
-                                  std::function<void(const ThemeDocument& chosen)> apply) {
-    const bool hasTake =
-        engine.takes != nullptr && !ListTakes(*engine.takes, MonotonicNowNs()).empty();
-    return {"演奏に和音を付ける…", hasTake, false, false,
-            [&engine, owner, apply](bool) { HarmoniseTakeCommand(engine, owner, apply); }};
+std::vector<ContextMenuItem> HarmoniseMenuItems(
+    Engine& engine, QWidget* owner, std::function<void(const ThemeDocument& chosen)> apply) {
+    if (engine.takes == nullptr) return {};
+    const bool hasTake = !ListTakes(*engine.takes, MonotonicNowNs()).empty();
+    return {{"演奏に和音を付ける…", hasTake, false, false,
+             [&engine, owner, apply](bool) { HarmoniseTakeCommand(engine, owner, apply); }}};
 }
 
 void HarmoniseTakeCommand(Engine& engine, QWidget* owner,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "document/theme_document.h"
 #include "shell/context_menu.h"
@@ -11,10 +12,11 @@
 struct Engine;
 class QWidget;
 
-// Window thread. The item, enabled when there is a take; `apply` runs with a copy of the document
-// that holds the chosen key and codes, once the window has closed.
-ContextMenuItem HarmoniseMenuItem(Engine& engine, QWidget* owner,
-                                  std::function<void(const ThemeDocument& chosen)> apply);
+// Window thread. The item, enabled when there is a take (none where the engine keeps no takes, as
+// the takes' other items); `apply` runs with a copy of the document that holds the chosen key and
+// codes, once the window has closed.
+std::vector<ContextMenuItem> HarmoniseMenuItems(
+    Engine& engine, QWidget* owner, std::function<void(const ThemeDocument& chosen)> apply);
 // Window thread. The window for the last take (the one still running while playing); a take with
 // no played note shows a message instead.
 void HarmoniseTakeCommand(Engine& engine, QWidget* owner,

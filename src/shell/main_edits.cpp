@@ -88,12 +88,15 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     }
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     // Chords for the last take: a proposal applied is one edit of the key and the sixteen codes.
-    commands.push_back(HarmoniseMenuItem(engine_, this, [this](const ThemeDocument& chosen) {
-        const DocumentSnapshot before = TakeSnapshot(engine_);
-        ApplyProgression(engine_, chosen);
-        RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
-        RefreshDisplay();
-    }));
+    for (ContextMenuItem& item :
+         HarmoniseMenuItems(engine_, this, [this](const ThemeDocument& chosen) {
+             const DocumentSnapshot before = TakeSnapshot(engine_);
+             ApplyProgression(engine_, chosen);
+             RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+             RefreshDisplay();
+         })) {
+        commands.push_back(std::move(item));
+    }
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);

@@ -39,16 +39,16 @@ RollLayout LayOutRoll(const TakeRoll& roll, const RollPage& page) {
     // Row r from the top spans [top(r), top(r + 1)): the rows share the height to the pixel.
     auto top = [&](int note) { return page.headerHeight + (high - note) * rowsHeight / rows; };
 
-    for (const RollSlot& s : roll.slots) {
+    for (const RollSlot& s : roll.spans) {
         LaidSlot slot;
         slot.slot = s.slot;
         slot.column = {x(s.start), 0, x(s.end) - x(s.start), out.height};
         slot.name = {slot.column.x, 0, slot.column.width, page.headerHeight};
-        out.slots.push_back(slot);
+        out.columns.push_back(slot);
     }
     for (const RollBar& b : roll.bars) out.bars.push_back({x(b.at), b.measure});
     for (int note = low; note <= high; ++note) {
-        if (note % 12 == 0) out.octaves.push_back({top(note), note});
+        if (note % 12 == 0) out.octaves.push_back({top(note), top(note - 1) - top(note), note});
     }
     for (const RollNote& n : roll.notes) {
         LaidNote laid;

@@ -39,6 +39,7 @@ struct LaidBar {
 
 struct LaidRow {
     int y = 0;  // the top of the row
+    int height = 0;
     int note = 0;
 };
 
@@ -47,7 +48,7 @@ struct RollLayout {
     int height = 0;
     int lowNote = 0;  // the lowest and highest rows
     int highNote = 0;
-    std::vector<LaidSlot> slots;
+    std::vector<LaidSlot> columns;
     std::vector<LaidBar> bars;
     std::vector<LaidRow> octaves;  // the rows of the Cs, for their lines
     std::vector<LaidNote> notes;

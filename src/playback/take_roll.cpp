@@ -24,13 +24,13 @@ TakeRoll TakeRollOf(const Take& take, std::span<const SlotTones, kSlotCount> ton
             lastBarLength = t.grid.ticksPerMeasure;
         }
         if (t.slot < 0) continue;
-        if (!t.arpeggio || t.barStart || roll.slots.empty()) {
-            if (!roll.slots.empty()) roll.slots.back().end = t.position;
-            roll.slots.push_back({t.position, t.position, t.slot});
+        if (!t.arpeggio || t.barStart || roll.spans.empty()) {
+            if (!roll.spans.empty()) roll.spans.back().end = t.position;
+            roll.spans.push_back({t.position, t.position, t.slot});
         }
-        roll.slots.back().end = t.position + t.grid.ticksPerStep;
+        roll.spans.back().end = t.position + t.grid.ticksPerStep;
     }
-    end = std::max(end, roll.slots.empty() ? std::int64_t{0} : roll.slots.back().end);
+    end = std::max(end, roll.spans.empty() ? std::int64_t{0} : roll.spans.back().end);
     // Bars go on past the last tick up to the take's end.
     while (roll.bars.back().at + lastBarLength < end) {
         roll.bars.push_back({roll.bars.back().at + lastBarLength, ++measure});
@@ -40,9 +40,9 @@ TakeRoll TakeRollOf(const Take& take, std::span<const SlotTones, kSlotCount> ton
     for (const LeadSheetNote& n : played) {
         RollNote note{n.start, n.end, n.note, -1, NoteRole::Outside};
         const auto after =
-            std::upper_bound(roll.slots.begin(), roll.slots.end(), n.start,
+            std::upper_bound(roll.spans.begin(), roll.spans.end(), n.start,
                              [](std::int64_t at, const RollSlot& s) { return at < s.start; });
-        if (after != roll.slots.begin()) note.slot = after[-1].slot;
+        if (after != roll.spans.begin()) note.slot = after[-1].slot;
         note.role = RoleOf(n.note, note.slot >= 0 ? tones[note.slot] : keyTones);
         roll.notes.push_back(note);
     }

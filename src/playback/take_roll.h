@@ -36,7 +36,7 @@ struct TakeRoll {
     std::int64_t length = 0;          // file ticks, up to the bar line after the take's end
     int ticksPerMeasure = 0;          // of the first bar: the unit of the time axis
     std::vector<RollBar> bars;        // by time, the first at 0
-    std::vector<RollSlot> slots;      // by time
+    std::vector<RollSlot> spans;      // by time
     std::vector<RollNote> notes;      // by start
 };
 

@@ -63,7 +63,7 @@ std::vector<Bar> Bars(const TakeRoll& roll) {
 }
 std::vector<Span> Spans(const TakeRoll& roll) {
     std::vector<Span> out;
-    for (const RollSlot& s : roll.slots) out.push_back({s.start, s.end, s.slot});
+    for (const RollSlot& s : roll.spans) out.push_back({s.start, s.end, s.slot});
     return out;
 }
 std::vector<Played> Notes(const TakeRoll& roll) {
@@ -132,7 +132,7 @@ TEST(TakeRoll, TheLayoutPlacesTimesPitchesAndSlotsOnThePage) {
     roll.ticksPerMeasure = 1920;
     roll.length = 3 * 1920;
     roll.bars = {{0, 0}, {1920, 1}, {3840, 2}};
-    roll.slots = {{1920, 2880, 0}, {2880, 3840, 1}};
+    roll.spans = {{1920, 2880, 0}, {2880, 3840, 1}};
     roll.notes = {{1920, 2400, 60, 0, NoteRole::ChordTone},
                   {2880, 2890, 64, 1, NoteRole::Outside}};
     const RollLayout layout = LayOutRoll(roll, {160, 36, 286});
@@ -147,8 +147,8 @@ TEST(TakeRoll, TheLayoutPlacesTimesPitchesAndSlotsOnThePage) {
     EXPECT_EQ(layout.notes[0].role, NoteRole::ChordTone);
     const RollBox e = layout.notes[1].box;  // a short note keeps a visible width
     EXPECT_EQ((std::array{e.x, e.y, e.width, e.height}), (std::array{240, 136, 3, 10}));
-    ASSERT_EQ(layout.slots.size(), 2u);
-    const LaidSlot& second = layout.slots[1];
+    ASSERT_EQ(layout.columns.size(), 2u);
+    const LaidSlot& second = layout.columns[1];
     EXPECT_EQ((std::array{second.column.x, second.column.width, second.column.height}),
               (std::array{240, 80, 286}));
     EXPECT_EQ((std::array{second.name.y, second.name.height}), (std::array{0, 36}));

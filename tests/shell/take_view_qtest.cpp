@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 
-QStringList Texts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    }
-    return texts;
-}
-
 QPoint Centre(const RollBox& box) {
     return {box.x + box.width / 2, box.y + box.height / 2};
 }
@@ -82,7 +74,7 @@ class TakeViewTest : public QObject {
         f.engine.takes = &takes;
         const std::unique_ptr<QMenu> menu =
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
-        const QStringList texts = Texts(*menu);
+        const QStringList texts = MenuTexts(*menu);
         const int exportAt = texts.indexOf(QString::fromUtf8("演奏を楽譜に書き出す…"));
         QVERIFY(exportAt > 0);
         QCOMPARE(texts.value(exportAt - 1), QString::fromUtf8("演奏を書き出す…"));
@@ -156,7 +148,7 @@ class TakeViewTest : public QObject {
 
         // The menu lists the running take first, shown, and the kept one after it.
         emit view->takeMenu()->aboutToShow();
-        const QStringList texts = Texts(*view->takeMenu());
+        const QStringList texts = MenuTexts(*view->takeMenu());
         QCOMPARE(texts.size(), 5);
         QCOMPARE(texts.mid(0, 3), QStringList({QString::fromUtf8("演奏を書き出す…"),
                                                QString::fromUtf8("演奏を楽譜に書き出す…"),

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "harmony/chord_name.h"
 #include "playback/engine.h"
@@ -22,8 +23,11 @@
 
 namespace {
 
-// Often enough for the eye; each poll copies the running take out of the rings.
+// Often enough for the eye; each poll copies the running take out of the rings and makes its
+// roll anew, which for a take near its limit takes some milliseconds: the polls then thin out so
+// that they keep the window thread busy a fifth of the time at most.
 constexpr int kPollMs = 100;
+constexpr int kPollCostShare = 5;
 constexpr int kMeasureWidth = 160;
 constexpr int kHeaderHeight = 36;
 constexpr int kNumberHeight = 15;  // the bar numbers' line at the header's top
@@ -62,10 +66,13 @@ class RollCanvas final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override {
+        // A long take is a wide canvas: only what lies in the part to paint is drawn.
+        const QRect clip = event->rect();
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(kRollBackground));
-        painter.fillRect(QRect(0, 0, width(), kHeaderHeight), QColor(kHeaderShade));
+        painter.fillRect(clip, QColor(kRollBackground));
+        painter.fillRect(QRect(clip.left(), 0, clip.width(), kHeaderHeight), QColor(kHeaderShade));
         for (const LaidSlot& s : layout_.columns) {
+            if (!Rect(s.column).intersects(clip)) continue;
             const bool named = !names_[s.slot].empty();
             QRect rows = Rect(s.column).adjusted(0, kHeaderHeight, 0, 0);
             painter.fillRect(rows, QColor(named ? kSlotShades[s.slot % 2] : kEmptySlotShade));
@@ -73,12 +80,13 @@ class RollCanvas final : public QWidget {
         painter.setPen(QColor(kOctaveLine));
         for (const LaidRow& row : layout_.octaves) {
             const int y = row.y + row.height - 1;  // the line under the C
-            painter.drawLine(0, y, width(), y);
+            painter.drawLine(clip.left(), y, clip.right(), y);
         }
         QFont small = font();
         small.setPixelSize(10);
         painter.setFont(small);
         for (const LaidBar& bar : layout_.bars) {
+            if (bar.x + kMeasureWidth < clip.left() || bar.x > clip.right()) continue;
             painter.setPen(QColor(kBarLine));
             painter.drawLine(bar.x, 0, bar.x, height());
             painter.setPen(QColor(kFaintText));
@@ -97,11 +105,13 @@ class RollCanvas final : public QWidget {
         painter.setFont(bold);
         painter.setPen(QColor(kRollNameColour));
         for (const LaidSlot& s : layout_.columns) {
+            if (!Rect(s.name).intersects(clip)) continue;
             const QRect name = Rect(s.name).adjusted(2, kNumberHeight, -2, 0);
             painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter,
                              QString::fromStdString(names_[s.slot]));
         }
         for (const LaidNote& n : layout_.notes) {
+            if (!Rect(n.box).intersects(clip)) continue;
             const QColor colour(RoleColour(n.role));
             painter.fillRect(Rect(n.box), colour);
             painter.setPen(colour.darker(140));
@@ -181,6 +191,7 @@ void TakeView::ShowTake(int index) {
 }
 
 void TakeView::Reread() {
+    const std::int64_t startNs = MonotonicNowNs();
     TakeRoll roll;
     if (engine_.takes != nullptr) {
         const Takes& takes = *engine_.takes;
@@ -198,6 +209,8 @@ void TakeView::Reread() {
     roll_ = std::move(roll);
     LayOut();
     if (following_) {
+        const std::int64_t costMs = (MonotonicNowNs() - startNs) / 1'000'000;
+        poll_.setInterval(static_cast<int>(std::max<std::int64_t>(kPollMs, kPollCostShare * costMs)));
         if (!poll_.isActive()) poll_.start();
     } else {
         poll_.stop();

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QScreen>
 #include <cstdio>
 
 #include "playback/control.h"
@@ -106,6 +107,10 @@ void MainWindow::OpenTakeView() {
     if (takeView_ == nullptr) {
         takeView_ = new TakeView(
             engine_, [this](const std::function<void()>& body) { RunAsCommand(body); }, this);
+        // Under the main window where the screen has room, so that it hides none of its cells.
+        const QRect screen = this->screen()->availableGeometry();
+        const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 1);
+        if (below.y() + takeView_->height() <= screen.bottom()) takeView_->move(below);
     }
     takeView_->show();
     takeView_->raise();

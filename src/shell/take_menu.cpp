@@ -106,6 +106,16 @@ void ReportTakeExport(QWidget* owner, const QString& caption, TakeExportResult r
 }  // namespace
 
 // Window thread.
+void CurrentSlotChordNames(Engine& engine, std::span<ChordName, kSlotCount> names) {
+    ResolvedSlots resolved;
+    {
+        const PlaybackLockHold locked(engine);  // the resolved slots are the ticks' to read
+        resolved = engine.resolved;
+    }
+    SlotChordNames(engine.doc, engine.frame, resolved, names);
+}
+
+// Window thread.
 void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を書き出す");
@@ -123,13 +133,8 @@ void ExportTakeScoreCommand(Engine& engine, QWidget* owner, int index) {
     const QString caption = QStringLiteral("演奏を楽譜に書き出す");
     const QString path = AskTakePath(engine, owner, index, caption, QStringLiteral("musicxml"));
     if (path.isEmpty()) return;
-    ResolvedSlots resolved;
-    {
-        const PlaybackLockHold locked(engine);  // the resolved slots are the ticks' to read
-        resolved = engine.resolved;
-    }
     std::array<ChordName, kSlotCount> names;
-    SlotChordNames(engine.doc, engine.frame, resolved, names);
+    CurrentSlotChordNames(engine, names);
     std::string error;
     const TakeExportResult result = ExportTakeMusicXml(
         *engine.takes, index, MonotonicNowNs(), names, QFile::encodeName(path).toStdString(), error);

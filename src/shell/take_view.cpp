@@ -14,8 +14,6 @@
 
 #include "harmony/chord_name.h"
 #include "playback/engine.h"
-#include "playback/lead_sheet.h"
-#include "playback/playback_lock.h"
 #include "playback/take_export.h"
 #include "playback/take_roll.h"
 #include "playback/takes.h"
@@ -164,13 +162,8 @@ QWidget* TakeView::canvas() const {
 }
 
 void TakeView::Refresh() {
-    ResolvedSlots resolved;
-    {
-        const PlaybackLockHold locked(engine_);  // the resolved slots are the ticks' to read
-        resolved = engine_.resolved;
-    }
     std::array<ChordName, kSlotCount> names;
-    SlotChordNames(engine_.doc, engine_.frame, resolved, names);
+    CurrentSlotChordNames(engine_, names);
     const int key = TextToInt(engine_.doc.key);
     for (int p = 0; p < kSlotCount; ++p) {
         names_[p] = ChordNameText(names[p], AccidentalSigns::Music);

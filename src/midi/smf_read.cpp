@@ -41,11 +41,11 @@ struct Cursor {
             at += count;
         }
     }
+    // Reads the four bytes of a chunk's tag, whatever they are; whether they were `tag`.
     bool Tag(const char (&tag)[5]) {
-        for (int i = 0; i < 4; ++i) {
-            if (Byte() != static_cast<std::uint8_t>(tag[i])) return false;
-        }
-        return true;
+        bool same = true;
+        for (int i = 0; i < 4; ++i) same = Byte() == static_cast<std::uint8_t>(tag[i]) && same;
+        return same;
     }
 };
 

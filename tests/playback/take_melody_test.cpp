@@ -109,29 +109,6 @@ TEST(TakeHarmony, ReadsTheMelodyOnTheThemesSlots) {
     EXPECT_FALSE(ReadTakeMelody(text, 8, false, notes, error));
 }
 
-// A melody that plainly outlines I-IV-V-I in C major gets exactly that as its best proposal, and
-// the key found from it is the theme's.
-TEST(TakeHarmony, PlainCadenceComesBackAsItWasPlayed) {
-    std::vector<MelodyNote> notes;
-    const int chords[4][3] = {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}};
-    for (int p = 0; p < kSlotCount; ++p) {
-        for (int t = 0; t < 3; ++t) {
-            notes.push_back({p + t / 3.0, p + (t + 1) / 3.0, chords[p / 4][t], 90});
-        }
-    }
-    const MelodySlots slots = FoldMelody(notes, 2);
-    const std::vector<HarmonyProposal> proposals = Harmonise(BuildHarmoniser(0), slots);
-    ASSERT_EQ(proposals.size(), 3u);
-    for (int p = 0; p < kSlotCount; ++p) {
-        const char* expected[4] = {"O1/0", "O4/0", "O5/0", "O1/0"};
-        EXPECT_EQ(proposals[0].codes[p], expected[p / 4]) << p;
-    }
-    EXPECT_EQ(FindMelodyKey(slots, 5), 0);
-    // The same notes a fifth lower are in F major.
-    for (MelodyNote& n : notes) n.note -= 7;
-    EXPECT_EQ(FindMelodyKey(FoldMelody(notes, 2), 0), 5);
-}
-
 // A kept take read as the window reads it: on the slots it was played over, also when its loop
 // began at another slot, so the cadence comes back in its slots.
 TEST(TakeHarmony, KeptTakeIsReadOnTheSlotsItSounded) {

@@ -110,15 +110,12 @@ Harmoniser BuildHarmoniser(int key) {
             }
         }
     }
-    const std::size_t n = h.chords.size();
-    h.moves.resize(n * n);
-    h.standing.resize(n);
-    for (std::size_t from = 0; from < n; ++from) {
-        h.standing[from] = StandingWeight(h.chords[from].code, h.key);
-        for (std::size_t to = 0; to < n; ++to) {
-            h.moves[from * n + to] = MoveWeight(h.chords[from].code, h.chords[to].code, h.key);
-        }
+    std::vector<std::string> codes;
+    for (const HarmonyChord& chord : h.chords) {
+        codes.push_back(chord.code);
+        h.standing.push_back(StandingWeight(chord.code, h.key));
     }
+    h.moves = MoveWeightTable(codes, h.key);
     return h;
 }
 

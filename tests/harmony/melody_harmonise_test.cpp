@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "harmony/chord_moves.h"
+
 namespace {
 
 // A note's weight in each slot is its length there, doubled on the slot's first beat; what lies
@@ -67,6 +69,27 @@ TEST(MelodyHarmonise, PlainCadenceComesBackAsItWasPlayed) {
     // The same notes a fifth lower are in F major.
     for (MelodyNote& n : notes) n.note -= 7;
     EXPECT_EQ(FindMelodyKey(FoldMelody(notes, 2), 0), 5);
+}
+
+// The search's chords are every chord of the seven related keys once, and its moves are the
+// table's weights between them, in every key.
+TEST(MelodyHarmonise, TheSearchWeighsMovesAsTheTableDoes) {
+    for (int key = 0; key < 24; ++key) {
+        const Harmoniser h = BuildHarmoniser(key);
+        const std::size_t n = h.chords.size();
+        ASSERT_GE(n, 40u) << key;
+        ASSERT_EQ(h.moves.size(), n * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(h.standing[i], StandingWeight(h.chords[i].code, key));
+            for (std::size_t j = 0; j < n; ++j) {
+                ASSERT_EQ(h.moves[i * n + j], MoveWeight(h.chords[i].code, h.chords[j].code, key))
+                    << key << " " << h.chords[i].code << " " << h.chords[j].code;
+                if (j != i) {
+                    EXPECT_NE(h.chords[i].classes, h.chords[j].classes);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

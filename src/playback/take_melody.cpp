@@ -90,6 +90,31 @@ bool TakeMelodyOf(const Take& take, TakeMelody& melody) {
     return !melody.notes.empty();
 }
 
+bool ProposeForTake(const Take& take, const ThemeDocument& theme, TakeMelody& melody,
+                    std::vector<KeyProposals>& groups) {
+    groups.clear();
+    if (!TakeMelodyOf(take, melody)) return false;
+    const MelodySlots folded =
+        FoldMelody(melody.notes, BeatsPerSlot(melody.meter, melody.arpeggio));
+    int themeKey = TextToInt(theme.key);
+    if (themeKey < 0 || themeKey > 23) themeKey = 0;
+    groups.push_back({themeKey, true, {}});
+    const int found = FindMelodyKey(folded, themeKey);
+    if (found != themeKey) groups.push_back({found, false, {}});
+    for (KeyProposals& group : groups) {
+        group.proposals = Harmonise(BuildHarmoniser(group.key), folded);
+    }
+    return true;
+}
+
+ThemeDocument ProposalDocument(const ThemeDocument& theme, const KeyProposals& group,
+                               const HarmonyProposal& proposal) {
+    ThemeDocument chosen = theme;
+    if (!group.themeKey) WriteNumber(chosen.key, group.key);
+    for (int p = 0; p < kSlotCount; ++p) SlotText(chosen, p).set(proposal.codes[p]);
+    return chosen;
+}
+
 bool HarmoniseTakeFile(std::span<const std::uint8_t> bytes, const ThemeDocument& theme,
                        std::vector<HarmonyProposal>& proposals, std::string& error) {
     proposals.clear();

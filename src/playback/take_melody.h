@@ -35,6 +35,23 @@ struct TakeMelody {
 // holds no played note.
 bool TakeMelodyOf(const Take& take, TakeMelody& melody);
 
+// The proposals of one key for a take.
+struct KeyProposals {
+    int key = 0;
+    bool themeKey = false;  // the theme's own key (else the key found from the take)
+    std::vector<HarmonyProposal> proposals;
+};
+
+// Any thread. What the window lists for `take`: its melody, the proposals in the theme's key
+// (0-23, any other as 0) and, when the take's notes fit another key best, in that key after them.
+// False when the take holds no played note.
+bool ProposeForTake(const Take& take, const ThemeDocument& theme, TakeMelody& melody,
+                    std::vector<KeyProposals>& groups);
+// Any thread. The theme with a proposal in it: its sixteen codes, and the group's key when it is
+// not the theme's own (whose text then stays as it was).
+ThemeDocument ProposalDocument(const ThemeDocument& theme, const KeyProposals& group,
+                               const HarmonyProposal& proposal);
+
 // Any thread. The three proposals for the take file `bytes` in the theme's key, its slots as the
 // theme's meter and mode play them. False with `error` for bytes that are no MIDI file or hold no
 // note on channel 3.

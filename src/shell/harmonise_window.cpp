@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "harmony/melody_harmonise.h"
 #include "playback/engine.h"
 #include "playback/take_audition.h"
 #include "playback/take_export.h"
@@ -22,13 +21,6 @@
 #include "rules/proposal_names.h"
 
 namespace {
-
-// The proposals of one key.
-struct KeyProposals {
-    int key = 0;
-    bool themeKey = false;
-    std::vector<HarmonyProposal> proposals;
-};
 
 // Window thread. The one audition that sounds, played from a timer of the window.
 struct Listening {
@@ -56,15 +48,6 @@ void ContinueListening(Engine& engine, Listening& listening) {
     listening.timer.start(static_cast<int>(std::max(0.0, next - elapsed)));
 }
 
-// Window thread. The document with the key and codes of a proposal.
-ThemeDocument ChosenDocument(const ThemeDocument& doc, const KeyProposals& group,
-                             const HarmonyProposal& proposal) {
-    ThemeDocument chosen = doc;
-    if (!group.themeKey) WriteNumber(chosen.key, group.key);  // the theme's own text stays
-    for (int p = 0; p < kSlotCount; ++p) SlotText(chosen, p).set(proposal.codes[p]);
-    return chosen;
-}
-
 }  // namespace
 
 std::vector<ContextMenuItem> HarmoniseMenuItems(
@@ -81,24 +64,16 @@ void HarmoniseTakeCommand(Engine& engine, QWidget* owner,
     const QString caption = QStringLiteral("演奏に和音を付ける");
     Take take;
     TakeMelody melody;
+    std::vector<KeyProposals> groups;
     if (!TakeAt(*engine.takes, 0, MonotonicNowNs(), take)) {
         QMessageBox::information(owner, caption, QStringLiteral("演奏がありません。"));
         return;
     }
-    if (!TakeMelodyOf(take, melody)) {
+    if (!ProposeForTake(take, engine.doc, melody, groups)) {
         QMessageBox::information(owner, caption,
                                  QStringLiteral("この演奏では何も弾かれていません。"));
         return;
     }
-    const MelodySlots folded =
-        FoldMelody(melody.notes, BeatsPerSlot(melody.meter, melody.arpeggio));
-    int themeKey = TextToInt(engine.doc.key);
-    if (themeKey < 0 || themeKey > 23) themeKey = 0;
-    std::vector<KeyProposals> groups{{themeKey, true, {}}};
-    const int found = FindMelodyKey(folded, themeKey);
-    if (found != themeKey) groups.push_back({found, false, {}});
-    for (KeyProposals& group : groups)
-        group.proposals = Harmonise(BuildHarmoniser(group.key), folded);
 
     QDialog dialog(owner);
     dialog.setWindowTitle(caption);
@@ -124,7 +99,7 @@ void HarmoniseTakeCommand(Engine& engine, QWidget* owner,
             grid->addWidget(names, row, 1);
             grid->addWidget(listen, row, 2, Qt::AlignTop);
             grid->addWidget(take, row, 3, Qt::AlignTop);
-            const ThemeDocument doc = ChosenDocument(engine.doc, group, proposal);
+            const ThemeDocument doc = ProposalDocument(engine.doc, group, proposal);
             QObject::connect(listen, &QPushButton::clicked, [&engine, &listening, doc, &melody] {
                 StopListening(engine, listening);
                 std::array<std::string, kSlotCount> codes;

@@ -131,6 +131,37 @@ TEST(TakeHarmony, KeptTakeIsReadOnTheSlotsItSounded) {
     std::erase_if(silent.events, [](const TakeEvent& e) { return e.source == TakeSource::Input; });
     TakeMelody melody;
     EXPECT_FALSE(TakeMelodyOf(silent, melody));
+    std::vector<KeyProposals> groups;
+    ThemeDocument theme;
+    SetDocumentDefaults(theme);
+    EXPECT_FALSE(ProposeForTake(silent, theme, melody, groups));
+}
+
+// The window's groups: the theme's key first; the key found from the take beside it only when it
+// is another, and a proposal of it carries that key into the theme, one of the theme's key not.
+TEST(TakeHarmony, ProposalsInTheThemesKeyAndTheTakesOwn) {
+    ThemeDocument theme;
+    SetDocumentDefaults(theme);
+    TakeMelody melody;
+    std::vector<KeyProposals> groups;
+    ASSERT_TRUE(ProposeForTake(CadenceTake(), theme, melody, groups));
+    ASSERT_EQ(groups.size(), 1u);  // C major: the take's own key
+    EXPECT_TRUE(groups[0].themeKey);
+    EXPECT_EQ(groups[0].proposals.size(), 3u);
+
+    theme.key.set("19");  // E minor
+    ASSERT_TRUE(ProposeForTake(CadenceTake(), theme, melody, groups));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].key, 19);
+    EXPECT_EQ(groups[1].key, 0);
+    EXPECT_FALSE(groups[1].themeKey);
+    const ThemeDocument found = ProposalDocument(theme, groups[1], groups[1].proposals[0]);
+    EXPECT_EQ(found.key.view(), "0");
+    EXPECT_EQ(SlotText(found, 8).view(), "O5/0");
+    EXPECT_EQ(found.bpm.view(), theme.bpm.view());
+    const ThemeDocument own = ProposalDocument(theme, groups[0], groups[0].proposals[0]);
+    EXPECT_EQ(own.key.view(), "19");
+    EXPECT_EQ(SlotText(own, 15).view(), groups[0].proposals[0].codes[15]);
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
     bool suggest = false;
     bool recognise = false;
+    bool harmonise = false;
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -244,6 +245,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             recognise = true;
+        } else if (arg == "--harmonise") {
+            harmonise = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -258,10 +261,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::Version;
         return true;
     }
-    if (suggest || recognise) {
-        const std::string option = suggest ? "--suggest" : "--recognise";
-        if (suggest && recognise) {
-            error = "--suggest and --recognise exclude each other";
+    if (suggest || recognise || harmonise) {
+        const std::string option = suggest ? "--suggest" : recognise ? "--recognise" : "--harmonise";
+        if (int{suggest} + int{recognise} + int{harmonise} > 1) {
+            error = "--suggest, --recognise and --harmonise exclude each other";
             return false;
         }
         if (events || chords || click || playing || stems || musicXml || chart || transposed ||
@@ -277,6 +280,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             }
             options.action = ExportAction::Suggest;
             options.themePath = files[0];
+            return true;
+        }
+        if (harmonise) {
+            if (files.size() != 2) {
+                error = "--harmonise takes a take's .mid and a theme file";
+                return false;
+            }
+            options.action = ExportAction::Harmonise;
+            options.takePath = files[0];
+            options.themePath = files[1];
             return true;
         }
         if (files.empty()) {
@@ -407,6 +420,7 @@ std::string ExportUsage() {
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --suggest SLOT THEME.txt\n"
            "       sorvanta-export --recognise KEY NOTE...\n"
+           "       sorvanta-export --harmonise TAKE.mid THEME.txt\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
@@ -421,6 +435,8 @@ std::string ExportUsage() {
            "               best first, one a line: CODE NAME, tab-separated\n"
            "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
            "               the MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
+           "  --harmonise  the three best progressions, best first, in the theme's key for the\n"
+           "               melody (channel 3) of a take's .mid: 16 codes a line\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +

@@ -17,6 +17,7 @@ enum class ExportAction {
     DrumsList,
     Suggest,
     Recognise,
+    Harmonise,
     Version,
     Help
 };
@@ -48,6 +49,7 @@ struct ExportOptions {
     int suggestSlot = 0;  // --suggest SLOT (1-based there): the playing position 0-15
     int recogniseKey = 0;  // --recognise KEY NOTE...: the key 0-23 and the MIDI notes held
     std::vector<int> recogniseNotes;
+    std::string takePath;  // --harmonise TAKE.mid THEME
     std::string themePath;
     std::string outputPath;  // empty for --events, --chords and --suggest
 };

@@ -146,6 +146,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             events = true;
         } else if (arg == "--chords") {
             chords = true;
+        } else if (arg == "--numerals") {
+            options.numerals = true;
         } else if (arg == "--click") {
             click = true;
         } else if (arg == "--stems") {
@@ -248,6 +250,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             return false;
         }
         if (events || chords || click || playing || stems || musicXml || chart || transposed ||
+            options.numerals ||
             !options.drums.empty() ||
             options.mode != ModeChoice::FromTheme || options.loops != 1) {
             error = option + " takes no other option";
@@ -292,6 +295,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (transposed && !chart && !chords) {
         error = "--transpose goes with --chart or --chords";
+        return false;
+    }
+    if (options.numerals && !chords) {
+        error = "--numerals goes with --chords";
         return false;
     }
     if (chart && musicXml) {
@@ -374,7 +381,7 @@ std::string ExportUsage() {
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
            "OUT.pdf\n"
-           "       sorvanta-export [--transpose Bb|Eb|F] --chords THEME.txt\n"
+           "       sorvanta-export [--numerals] [--transpose Bb|Eb|F] --chords THEME.txt\n"
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --suggest SLOT THEME.txt\n"
            "       sorvanta-export --recognise KEY NOTE...\n"
@@ -387,7 +394,9 @@ std::string ExportUsage() {
            "  --chords     one line per slot: POSITION CODE LABEL NAME NOTES, tab-separated\n"
            "  --musicxml   a lead sheet (MusicXML 4.0): key, meter, tempo, the chord symbols\n"
            "  --chart      a chord chart on one PDF page: the measures' chord names and codes\n"
-           "  --transpose  the names written for a B flat, E flat or F instrument\n"
+           "  --numerals   with --chords, a column more: the Roman numeral in the key (V7/V)\n"
+           "  --transpose  the names written for a B flat, E flat or F instrument (with --chords,\n"
+           "               a column more after the numerals)\n"
            "  --suggest SLOT  the codes that could fill slot SLOT (1 to 16, in playing order),\n"
            "               best first, one a line: CODE NAME, tab-separated\n"
            "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"

@@ -206,7 +206,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     if (options.action == ExportAction::Chords) {
         // Play resolves the theme and places the frame; the names need nothing else.
         StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out, options.transposition))
+        if (!WriteChordLines(run.engine, out, {options.numerals, options.transposition}))
             return Fail(err, "cannot write to standard output");
         return 0;
     }

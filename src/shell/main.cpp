@@ -60,13 +60,14 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "Sorvanta: no drum grooves: %s\n", grooveProblem.c_str());
     }
-    LoadRememberedSettings(engine);
+    const ChordNaming chordNaming = LoadRememberedSettings(engine);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());
+    window.SetChordNaming(chordNaming);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     // A theme named on the command line opens as the open dialog would open it: absolute, so the

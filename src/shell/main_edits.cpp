@@ -10,6 +10,7 @@
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
+#include "shell/chord_naming_menu.h"
 #include "shell/drum_menu.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
@@ -85,6 +86,11 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
+    // The tooltips' naming, remembered on its own.
+    items.push_back(ChordNamingMenuItem(chordNaming_, [this](ChordNaming naming) {
+        SetChordNaming(naming);
+        RememberChordNaming(naming);
+    }));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
@@ -93,6 +99,12 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+void MainWindow::SetChordNaming(ChordNaming naming) {
+    if (naming == chordNaming_) return;
+    chordNaming_ = naming;
+    RefreshDisplay();
 }
 
 // Window thread. Only a drop that would open is offered; others show the "no drop" cursor.

@@ -20,7 +20,7 @@ struct MidiGrid {
     bool tempoClamped = false;
 };
 
-// Any thread. The grid of meter index 0-9 in the given mode with the armed tick period; false for
+// Any thread. The grid of a meter of the table (document/meters.h) in the given mode with the armed tick period; false for
 // any other meter or a period below 1 ms.
 bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid);
 

@@ -38,6 +38,16 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// 44100 or 48000, written as such.
+bool ParseRate(std::string_view text, int& rate, std::string& error) {
+    if (text == "44100" || text == "48000") {
+        rate = text == "44100" ? 44100 : 48000;
+        return true;
+    }
+    error = "--rate takes 44100 or 48000, not '" + std::string(text) + "'";
+    return false;
+}
+
 // A decimal number of at most three digits from `low` to `high`: digits only.
 bool SmallNumber(std::string_view digits, int low, int high, int& value) {
     if (digits.empty() || digits.size() > 3) return false;
@@ -206,7 +216,7 @@ OptionRead ReadNamingOption(const std::vector<std::string_view>& args, std::size
     return OptionRead::Read;
 }
 
-// --loops, --drums, --count-in, --ramp and --range.
+// --loops, --rate, --drums, --count-in, --ramp and --range.
 OptionRead ReadPlayingOption(const std::vector<std::string_view>& args, std::size_t& i,
                              ExportOptions& options, ParsedArguments& parsed, std::string& error) {
     const std::string_view arg = args[i];
@@ -217,6 +227,13 @@ OptionRead ReadPlayingOption(const std::vector<std::string_view>& args, std::siz
             return OptionRead::Failed;
         }
         return ParseLoops(text, options.loops, error) ? OptionRead::Read : OptionRead::Failed;
+    }
+    if (Named(arg, "--rate")) {
+        if (!OptionValue(args, i, "--rate", text)) {
+            error = "--rate needs a sample rate";
+            return OptionRead::Failed;
+        }
+        return ParseRate(text, options.rate, error) ? OptionRead::Read : OptionRead::Failed;
     }
     if (Named(arg, "--drums")) {
         if (!OptionValue(args, i, "--drums", text) || text.empty()) {
@@ -287,7 +304,8 @@ bool FinishSuggestOrRecognise(const ParsedArguments& parsed, ExportOptions& opti
     }
     if (parsed.events || parsed.chords || parsed.click || parsed.playing || parsed.stems ||
         parsed.musicXml || parsed.chart || parsed.transposed || options.numerals ||
-        !options.drums.empty() || options.mode != ModeChoice::FromTheme || options.loops != 1) {
+        !options.drums.empty() || options.rate != 0 || options.mode != ModeChoice::FromTheme ||
+        options.loops != 1) {
         error = option + " takes no other option";
         return false;
     }
@@ -321,9 +339,10 @@ bool FinishSuggestOrRecognise(const ParsedArguments& parsed, ExportOptions& opti
 // and an output.
 bool FinishPage(const ParsedArguments& parsed, ExportOptions& options, std::string& error) {
     const std::string option = parsed.chart ? "--chart" : "--musicxml";
-    if (parsed.events || parsed.chords || parsed.stems || parsed.click || parsed.playing) {
+    if (parsed.events || parsed.chords || parsed.stems || parsed.click || parsed.playing ||
+        options.rate != 0) {
         error = option + " takes a theme and an output file, and none of --events, --chords, "
-                         "--stems, --click, --drums, --count-in, --range or --ramp";
+                         "--stems, --click, --drums, --count-in, --range, --ramp or --rate";
         return false;
     }
     if (parsed.files.size() != 2) {
@@ -360,8 +379,16 @@ bool FinishStream(const ParsedArguments& parsed, ExportOptions& options, std::st
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
+        if (options.rate != 0) {
+            error = "--rate goes with an audio output";
+            return false;
+        }
     } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
         options.action = ExportAction::AudioFile;
+        if (format == AudioFormat::Opus && options.rate == 44100) {
+            error = "--rate 44100 does not go with .opus, which takes no 44.1 kHz";
+            return false;
+        }
         return true;
     } else {
         error = "output '" + std::string(files[1]) +
@@ -393,12 +420,15 @@ bool CheckCombinations(const ParsedArguments& parsed, const ExportOptions& optio
 }
 
 // After the page options: what goes with the stream's.
-bool CheckStreamCombinations(const ParsedArguments& parsed, std::string& error) {
+bool CheckStreamCombinations(const ParsedArguments& parsed, const ExportOptions& options,
+                             std::string& error) {
     if (parsed.click && parsed.chords) {
         error = "--click goes with --events or a .mid or audio output, not --chords";
     } else if (parsed.chords && parsed.playing) {
         error = "--drums, --count-in, --range and --ramp go with --events or a .mid or audio "
                 "output, not --chords";
+    } else if (options.rate != 0 && (parsed.events || parsed.chords)) {
+        error = "--rate goes with an audio output";
     } else if (parsed.stems && (parsed.events || parsed.chords)) {
         error = "--stems goes with an audio output, not --events or --chords";
     } else {
@@ -421,7 +451,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (parsed.suggest || parsed.recognise) return FinishSuggestOrRecognise(parsed, options, error);
     if (options.drums == "list") {
         if (parsed.events || parsed.chords || parsed.click || parsed.playing ||
-            !parsed.files.empty()) {
+            options.rate != 0 || !parsed.files.empty()) {
             error = "--drums list takes no other option and no file";
             return false;
         }
@@ -430,7 +460,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     }
     if (!CheckCombinations(parsed, options, error)) return false;
     if (parsed.chart || parsed.musicXml) return FinishPage(parsed, options, error);
-    if (!CheckStreamCombinations(parsed, error)) return false;
+    if (!CheckStreamCombinations(parsed, options, error)) return false;
     options.click = parsed.click;
     options.stems = parsed.stems;
     return FinishStream(parsed, options, error);
@@ -439,7 +469,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 std::string ExportUsage() {
     return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
            "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
-           "       sorvanta-export [PLAYING] [--stems] THEME.txt OUT.wav\n"
+           "       sorvanta-export [PLAYING] [--stems] [--rate R] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
@@ -482,5 +512,7 @@ std::string ExportUsage() {
            "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
            "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
            "               together they sum to it\n"
+           "  --rate R     an audio file's sample rate: 44100 (default) or 48000; an .opus\n"
+           "               is always 48000\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

@@ -3,6 +3,7 @@
 
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
+#include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
@@ -47,6 +48,7 @@ void StopPlayback(Engine& engine) {
         RestartRamp(engine, true);
         ClearStruckLowNotes(engine.counters.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
+        ClockOutStop(engine);
     }
     engine.playback.playing = 0;
     if (engine.takes != nullptr) EndTake(*engine.takes, MonotonicNowNs());

@@ -1,0 +1,80 @@
+#include "playback/clock_follow.h"
+
+#include <cmath>
+
+#include "document/meters.h"
+#include "midi/clock_in.h"
+#include "playback/clock_out.h"
+#include "playback/control.h"
+#include "playback/playback_lock.h"
+
+namespace {
+
+constexpr double kNsPerMs = 1e6;
+
+}  // namespace
+
+void SetSyncSource(Engine& engine, SyncSource source) {
+    bool changed = false;
+    {
+        const PlaybackLockHold locked(engine);
+        changed = engine.sync.source != source;
+        engine.sync.source = source;
+    }
+    if (changed && engine.playback.playing == 1) StopPlayback(engine);
+}
+
+SyncSource SyncSourceOf(Engine& engine) {
+    const PlaybackLockHold locked(engine);
+    return engine.sync.source;
+}
+
+bool FollowClockTransport(Engine& engine, bool arpeggioChecked, std::int64_t nowNs) {
+    if (engine.clockIn == nullptr || SyncSourceOf(engine) != SyncSource::Clock) return false;
+    ClockIn& in = *engine.clockIn;
+    ClockInDrainWake(in);
+    ClockInEndIfStalled(in, nowNs);
+    const bool running = in.running.load(std::memory_order_acquire);
+    const bool playing = engine.playback.playing == 1;
+    if (running && !playing) {
+        StartPlayback(engine, arpeggioChecked);
+        // The first tick at once, on the clock that just came; each tick then sets the next.
+        KillPlaybackTimer(engine);
+        engine.playback.periodMs = 1;
+        ArmTimer(engine, arpeggioChecked);
+        return true;
+    }
+    if (!running && playing) {
+        StopPlayback(engine);
+        return true;
+    }
+    return false;
+}
+
+bool FollowingClock(const Engine& engine) {
+    return engine.sync.source == SyncSource::Clock && engine.clockIn != nullptr &&
+           engine.clockIn->running.load(std::memory_order_acquire);
+}
+
+void ClockFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs) {
+    const Meter* meter = MeterAt(engine.pattern.meter);
+    if (!FollowingClock(engine) || meter == nullptr) return;
+    const int clocksPerTick = ClocksPerTick(*meter, arpeggio);
+    const ClockPosition clock = ClockInPosition(*engine.clockIn);
+    if (!clock.known || clock.periodNs <= 0) return;
+    // The clock this tick stands at, to the nearest tick's worth, and the time of the next.
+    const double at = static_cast<double>(clock.clock + 1) +
+                      (static_cast<double>(tickNs) - clock.nextDueNs) / clock.periodNs;
+    const double thisTick = std::round(at / clocksPerTick) * clocksPerTick;
+    const double nextNs =
+        clock.nextDueNs + (thisTick + clocksPerTick - (clock.clock + 1)) * clock.periodNs;
+    const double scale = engine.timer.PeriodScale();
+    const long periodMs =
+        std::lround((nextNs - static_cast<double>(tickNs)) / kNsPerMs / (scale > 0 ? scale : 1));
+    const int period = static_cast<int>(std::max(periodMs, 1L));
+    engine.timer.ChangePeriodFromTick(period);
+    engine.ramp.periodMs = period;  // what falls between ticks divides this period
+    // The cell counts the meter's own beats (a half note in 2 / 2, a dotted quarter in 6 / 8).
+    const double bpm = 60e9 / (24 * clock.periodNs) * 2 / meter->eighthsPerBeat;
+    engine.rampShown.bpm.store(static_cast<int>(std::lround(bpm)), std::memory_order_relaxed);
+}

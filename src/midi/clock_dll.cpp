@@ -13,6 +13,10 @@ constexpr double kClocksPerQuarter = 24;
 constexpr double kFirstBandwidth = 0.05;
 constexpr double kFinalBandwidthHz = 0.3;
 constexpr double kNarrowingClocks = 96;
+// An arrival further off than this share of a period is no jitter; this many in a row are a new
+// tempo.
+constexpr double kFarOff = 0.2;
+constexpr int kFarOffInARow = 4;
 
 }  // namespace
 
@@ -35,13 +39,19 @@ void ClockDllFeed(ClockDll& dll, std::int64_t arrivalNs) {
     }
     // A clock that comes so late that whole clocks were lost counts as the one expected: the
     // loop is pulled by the error only, never by a count it cannot know.
-    const double share = std::min(static_cast<double>(dll.clocks) / kNarrowingClocks, 1.0);
+    const double error = t - dll.expectedNs;
+    dll.farOff = std::abs(error) > kFarOff * dll.periodNs ? dll.farOff + 1 : 0;
+    if (dll.farOff >= kFarOffInARow) {
+        dll.narrowFrom = dll.clocks - kFarOffInARow;
+        dll.farOff = 0;
+    }
+    const double share =
+        std::min(static_cast<double>(dll.clocks - dll.narrowFrom) / kNarrowingClocks, 1.0);
     const double finalBandwidth = kFinalBandwidthHz * dll.periodNs * 1e-9;
     const double bandwidth = kFirstBandwidth * std::pow(finalBandwidth / kFirstBandwidth, share);
     const double omega = 2 * M_PI * bandwidth;
     const double b = std::sqrt(2.0) * omega;
     const double c = omega * omega;
-    const double error = t - dll.expectedNs;
     dll.lastDueNs = dll.expectedNs;
     dll.expectedNs += b * error + dll.periodNs;
     dll.periodNs = std::max(dll.periodNs + c * error, 1.0);

@@ -3,7 +3,8 @@
 // was due, the way JACK smooths its own cycle times. A second-order loop: the error of each
 // arrival moves the time of the next expected clock by `b` of it and the period by `c` of it.
 // Its bandwidth starts wide, so that the first beat already finds the tempo, and narrows over the
-// first bars to the bandwidth that keeps the period steady to well under 0.1 BPM.
+// first bars to the bandwidth that keeps the period steady to well under 0.1 BPM. A few clocks in
+// a row far off their expected time (a jump in the sender's tempo, not jitter) widen it again.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ struct ClockDll {
     double expectedNs = 0;     // when the next clock is due
     double periodNs = 0;       // the smoothed period of one clock
     double lastDueNs = 0;      // the smoothed time of the last clock
+    std::int64_t narrowFrom = 0;  // the arrival the bandwidth last started narrowing at
+    int farOff = 0;               // arrivals in a row far off their expected time
 };
 
 // Any thread (the DLL is its caller's). Forgets everything: the next arrival starts anew.

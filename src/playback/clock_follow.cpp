@@ -5,6 +5,7 @@
 #include "document/meters.h"
 #include "midi/clock_in.h"
 #include "playback/clock_out.h"
+#include "playback/meter.h"
 #include "playback/control.h"
 #include "playback/playback_lock.h"
 
@@ -36,7 +37,9 @@ bool FollowClockTransport(Engine& engine, bool arpeggioChecked, std::int64_t now
     ClockInEndIfStalled(in, nowNs);
     const bool running = in.running.load(std::memory_order_acquire);
     const bool playing = engine.playback.playing == 1;
-    if (running && !playing) {
+    // A clock that starts with its Start has a period from its second clock on: the loop starts
+    // then (one clock late); a clock that already ran before the Start starts it on its first.
+    if (running && !playing && ClockInPosition(in).known) {
         StartPlayback(engine, arpeggioChecked);
         // The first tick at once, on the clock that just came; each tick then sets the next.
         KillPlaybackTimer(engine);
@@ -61,7 +64,13 @@ void ClockFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs) {
     if (!FollowingClock(engine) || meter == nullptr) return;
     const int clocksPerTick = ClocksPerTick(*meter, arpeggio);
     const ClockPosition clock = ClockInPosition(*engine.clockIn);
-    if (!clock.known || clock.periodNs <= 0) return;
+    if (!clock.known || clock.periodNs <= 0) {
+        // The clock began anew (a silence the window has not yet seen): the theme's period.
+        std::optional<int> period = HalfMeasureMs(engine.ramp.themeBpm, *meter);
+        if (period && arpeggio) period = ArpeggioStepPeriod(*period, engine.pattern.steps);
+        if (period) engine.timer.ChangePeriodFromTick(*period);
+        return;
+    }
     // The clock this tick stands at, to the nearest tick's worth, and the time of the next.
     const double at = static_cast<double>(clock.clock + 1) +
                       (static_cast<double>(tickNs) - clock.nextDueNs) / clock.periodNs;

@@ -58,12 +58,17 @@ TEST(ClockDll, FollowsWithinATenthOfABpmAfterTwoBars) {
     }
 }
 
-TEST(ClockDll, FollowsATempoChange) {
-    ClockDll dll;
-    double t = 5e9;
-    for (int k = 0; k < 400; ++k, t += 60e9 / (24 * 120)) ClockDllFeed(dll, std::llround(t));
-    for (int k = 0; k < 2 * 96; ++k, t += 60e9 / (24 * 100)) ClockDllFeed(dll, std::llround(t));
-    EXPECT_NEAR(ClockDllBpm(dll), 100, 0.1);
+TEST(ClockDll, FollowsATempoChangeWithinTwoBars) {
+    const double changes[][2] = {{120, 100}, {240, 180}, {240, 250}, {90, 180}, {300, 120}};
+    for (const auto& change : changes) {
+        ClockDll dll;
+        double t = 5e9;
+        for (int k = 0; k < 400; ++k, t += 60e9 / (24 * change[0])) ClockDllFeed(dll, std::llround(t));
+        const double period = 60e9 / (24 * change[1]);
+        for (int k = 0; k < 2 * 96; ++k, t += period) ClockDllFeed(dll, std::llround(t));
+        EXPECT_NEAR(ClockDllBpm(dll), change[1], 0.1) << change[0] << " to " << change[1];
+        EXPECT_NEAR(dll.expectedNs, t, 1e6) << change[0] << " to " << change[1];
+    }
 }
 
 TEST(ClockDll, ResetStartsAnew) {

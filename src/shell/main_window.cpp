@@ -30,6 +30,7 @@
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
 #include "shell/ramp_menu.h"
+#include "shell/sync_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drag.h"
@@ -100,6 +101,11 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
         [this](const QString& text) { seams_.showNotice(this, QStringLiteral("Sorvanta"), text); }, this);
+    // A followed MIDI clock starts and stops playback as Play and Stop would.
+    clockFollow_ = new ClockFollowView(
+        engine_, [this] { return ArpeggioChecked(); },
+        [this] { return !commandRunning_ && !shutDown_; }, [this] { soundNotice_->Played(); },
+        this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();

@@ -22,6 +22,7 @@
 #include "midi/clock_in.h"
 #include "midi/jack_server.h"
 #include "midi/port_out_api.h"
+#include "midi/recording_out.h"
 #include "playback/clock_follow.h"
 #include "playback/clock_out.h"
 #include "playback/control.h"
@@ -70,10 +71,10 @@ class DrumMachine {
         startWanted_.store(start, std::memory_order_release);
     }
     void Stop() { stopWanted_.store(true, std::memory_order_release); }
-    // The frame of clock `n` since the last Start.
-    double ClockFrame(int n) const {
-        const int i = std::min(n, clocksSent_.load(std::memory_order_acquire) - 1);
-        return i >= 0 ? clockFrames_[i] + (n - i) * lastPeriod_.load() : 0;
+    // The CLOCK_MONOTONIC time of clock `n` since the last Start, as JACK maps its frame (0 for
+    // one not yet sent).
+    double ClockNs(int n) const {
+        return n < clocksSent_.load(std::memory_order_acquire) ? clockNs_[n] : 0;
     }
     int clocksSent() const { return clocksSent_.load(std::memory_order_acquire); }
     std::vector<Heard> HeardSoFar() const {
@@ -88,6 +89,8 @@ class DrumMachine {
     }
     void Cycle(jack_nframes_t frames) {
         const std::uint64_t start = jack_last_frame_time(client_);
+        const double jackToMonotonicNs = static_cast<double>(MonotonicNowNs()) -
+                                         static_cast<double>(jack_get_time()) * 1000;
         void* out = jack_port_get_buffer(out_, frames);
         jack_midi_clear_buffer(out);
         if (stopWanted_.exchange(false)) {
@@ -98,7 +101,6 @@ class DrumMachine {
         const double bpm = bpm_.load(std::memory_order_acquire);
         if (bpm > 0) {
             const double period = rate_ * 60 / (24 * bpm);
-            lastPeriod_.store(period);
             if (startWanted_.exchange(false)) {
                 const std::uint8_t startByte = 0xFA;
                 jack_midi_event_write(out, 0, &startByte, 1);
@@ -112,7 +114,10 @@ class DrumMachine {
                 jack_midi_event_write(out, offset, &clock, 1);
                 const int n = clocksSent_.load(std::memory_order_relaxed);
                 if (n < kCapacity) {
-                    clockFrames_[n] = static_cast<double>(start + offset);
+                    const auto frame = static_cast<jack_nframes_t>(start + offset);
+                    clockNs_[n] =
+                        static_cast<double>(jack_frames_to_time(client_, frame)) * 1000 +
+                        jackToMonotonicNs;
                     clocksSent_.store(n + 1, std::memory_order_release);
                 }
                 next_ += period;
@@ -139,16 +144,17 @@ class DrumMachine {
     std::atomic<bool> startWanted_{false};
     std::atomic<bool> stopWanted_{false};
     double next_ = 0;  // the process thread's: the frame of the next clock
-    std::atomic<double> lastPeriod_{0};
-    std::array<double, kCapacity> clockFrames_{};
+    std::array<double, kCapacity> clockNs_{};
     std::atomic<int> clocksSent_{0};
     std::array<Heard, kCapacity> heardEvents_{};
     std::atomic<int> heard_{0};
 };
 
-// The program's side: an engine on the real timer with the JACK port and its clock input.
+// The program's side: an engine on the real timer with the JACK port and its clock input, and a
+// recording of what it sent with the times the messages were due.
 struct Player {
     ThreadTimer timer;
+    Recording recording;
     Engine engine{timer};
     ClockIn clockIn;
     PlayAlongSink sink;
@@ -160,6 +166,7 @@ struct Player {
         sink.clock = &clockIn;
         engine.clockIn = &clockIn;
         std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(MakeRecordingBackend(recording));
         backends.push_back(MakePortBackendOn(PortApi::kJack, &sink));
         if (backends.back() == nullptr) return "no JACK port although the server runs";
         MidiOutOpen(engine.midi, std::move(backends));
@@ -179,6 +186,23 @@ struct Player {
         }
     }
 };
+
+// Clocks `from` to `to` as JACK maps them onto CLOCK_MONOTONIC: their tempo (a straight line from
+// the first to the last) and how far any of them lies off that line.
+struct MappedClock {
+    double bpm = 0;
+    double wanderNs = 0;
+};
+
+MappedClock Mapped(const DrumMachine& drums, int from, int to) {
+    const double period = (drums.ClockNs(to - 1) - drums.ClockNs(from)) / (to - 1 - from);
+    MappedClock mapped{60e9 / (24 * period), 0};
+    for (int n = from; n < to; ++n) {
+        const double line = drums.ClockNs(from) + (n - from) * period;
+        mapped.wanderNs = std::max(mapped.wanderNs, std::abs(drums.ClockNs(n) - line));
+    }
+    return mapped;
+}
 
 bool IsStrike(const Heard& h) {
     return h.bytes[0] == 0x91 && h.bytes[2] > 0;  // the bass, channel 2
@@ -211,49 +235,61 @@ TEST(ClockSyncOnJack, FollowsTheClockOfADrumMachine) {
     ASSERT_EQ(drums.Open(), "");
     std::this_thread::sleep_for(200ms);  // the connections take effect at a coming cycle
     SetSyncSource(player.engine, SyncSource::Clock);
-    const double cycleFrames = 128;
-    const double msFrames = drums.rate() / 1000;
 
     // From cold: Start and the clock at once, at 240 BPM (a strike every 48 clocks, 500 ms).
     drums.Run(240, true);
     player.Follow(600ms);
     EXPECT_EQ(player.engine.playback.playing, 1);
-    EXPECT_NEAR(RampTempoShown(player.engine).value_or(0), 240, 1);
     player.Follow(2400ms);
-    // Then 180 BPM: the strikes follow onto the new grid.
     const int changeClock = drums.clocksSent();
+    // The dummy server's frames are not CLOCK_MONOTONIC: on a busy machine they run late by a
+    // percent and wander by milliseconds against it. The clock as the program can know it is the
+    // one JACK maps onto CLOCK_MONOTONIC: its tempo and its wander are measured here.
+    const MappedClock first = Mapped(drums, 0, changeClock);
+    EXPECT_NEAR(ClockInBpm(player.clockIn), first.bpm, 0.5);
+    EXPECT_NEAR(RampTempoShown(player.engine).value_or(0), first.bpm, 1);
+    // Then 180 BPM: the strikes follow onto the new grid.
     drums.Run(180, false);
     player.Follow(4000ms);
-    // The dummy driver's frames run a little off CLOCK_MONOTONIC: the tempo heard here is a
-    // tenth of a percent or so off the sender's own.
-    EXPECT_NEAR(ClockInBpm(player.clockIn), 180, 0.5);
-    EXPECT_NEAR(RampTempoShown(player.engine).value_or(0), 180, 1);
+    const MappedClock second = Mapped(drums, changeClock, drums.clocksSent());
+    EXPECT_NEAR(ClockInBpm(player.clockIn), second.bpm, 0.5);
+    EXPECT_NEAR(RampTempoShown(player.engine).value_or(0), second.bpm, 1);
+    const double wanderMs = std::max(first.wanderNs, second.wanderNs) / 1e6;
 
-    std::vector<Heard> heard = drums.HeardSoFar();
+    // Strike k is due at clock 48 k: its due time (where the synthesizer plays it) against the
+    // clock's time, within 1.5 ms and the mapped clock's own wander, which the program's loop
+    // smooths away. The first strike follows the window's look at the Start (and the second
+    // clock, which gives the period), and the strikes of the bar after the change follow the
+    // loop's settling. Where the JACK port puts them in its cycles is the port's own matter.
     std::vector<double> strikes;
-    for (const Heard& h : heard)
-        if (IsStrike(h)) strikes.push_back(static_cast<double>(h.frame));
+    {
+        std::lock_guard lock(player.recording.mutex);
+        for (const RecordedMessage& m : player.recording.messages)
+            if (m.status == 0x91 && m.data2 > 0) strikes.push_back(static_cast<double>(m.dueNs));
+    }
     ASSERT_GE(strikes.size(), 10u) << "jackd said: " << server.Log();
-    // Strike k is due at clock 48 k. The port writes at the start of the cycle after the one a
-    // message was sent in, and the drum machine may read it a cycle later still, so a strike
-    // comes up to two cycles after its clock; the timer's millisecond and the scheduling add a
-    // little more. The first strike follows the window's look at the Start (and the second clock,
-    // which gives the period), and the strikes of the bar after the change follow the loop's
-    // settling.
-    const double cycleMs = cycleFrames / msFrames;
     for (std::size_t k = 1; k < strikes.size(); ++k) {
         const int clock = static_cast<int>(48 * k);
         if (clock >= changeClock && clock < changeClock + 96) continue;  // settling
-        const double offMs = (strikes[k] - drums.ClockFrame(clock)) / msFrames;
-        EXPECT_GT(offMs, -1.0) << "strike " << k << " before clock " << clock;
-        EXPECT_LT(offMs, 2 * cycleMs + 1.5) << "strike " << k << " after clock " << clock;
+        const double offMs = (strikes[k] - drums.ClockNs(clock)) / 1e6;
+        EXPECT_LT(std::abs(offMs), 1.5 + wanderMs)
+            << "strike " << k << " " << offMs << " ms off clock " << clock << ", wander "
+            << wanderMs << " ms";
     }
 
-    // Stop stops, with nothing left sounding.
+    // Stop stops, with nothing left sounding; every strike went out on the port.
     drums.Stop();
     player.Follow(300ms);
     EXPECT_EQ(player.engine.playback.playing, 0);
-    EXPECT_EQ(LeftSounding(drums.HeardSoFar()), 0);
+    const std::vector<Heard> heard = drums.HeardSoFar();
+    EXPECT_EQ(LeftSounding(heard), 0);
+    long recordedStrikes = 0;
+    {
+        std::lock_guard lock(player.recording.mutex);
+        for (const RecordedMessage& m : player.recording.messages)
+            recordedStrikes += m.status == 0x91 && m.data2 > 0;
+    }
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), IsStrike), recordedStrikes);
 
     // A clock that stops without a Stop: after a beat (333 ms at 180 BPM) playback stops.
     drums.Run(180, true);
@@ -305,11 +341,13 @@ TEST(ClockSyncOnJack, SendsTwentyFourClocksAQuarterOnTheirTimes) {
             if (h.bytes[0] == 0xF8 && h.frame >= strikes[k] && h.frame < strikes[k + 1])
                 clocks.push_back(static_cast<double>(h.frame));
         ASSERT_EQ(clocks.size(), 48u) << "between strikes " << k << " and " << k + 1;
-        // Each within a cycle (the port's frame 0) and a little of its place on the span.
+        // Each near its place on the span: the port writes at the start of the next cycle, and
+        // the listener may read the cycle after, while the strike it is measured from may have
+        // come either way, so within two cycles and the one-shot's wake-up.
         const double span = strikes[k + 1] - strikes[k];
         for (std::size_t c = 0; c < clocks.size(); ++c) {
             const double offMs = (clocks[c] - (strikes[k] + span * c / 48)) / msFrames;
-            EXPECT_LT(std::abs(offMs), 128 / msFrames + 1.0) << "clock " << c << " of span " << k;
+            EXPECT_LT(std::abs(offMs), 2 * 128 / msFrames + 1.0) << "clock " << c << " of span " << k;
         }
     }
 }

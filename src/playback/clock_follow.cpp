@@ -7,13 +7,8 @@
 #include "playback/clock_out.h"
 #include "playback/meter.h"
 #include "playback/control.h"
+#include "playback/follow_tick.h"
 #include "playback/playback_lock.h"
-
-namespace {
-
-constexpr double kNsPerMs = 1e6;
-
-}  // namespace
 
 void SetSyncSource(Engine& engine, SyncSource source) {
     bool changed = false;
@@ -42,9 +37,7 @@ bool FollowClockTransport(Engine& engine, bool arpeggioChecked, std::int64_t now
     if (running && !playing && ClockInPosition(in).known) {
         StartPlayback(engine, arpeggioChecked);
         // The first tick at once, on the clock that just came; each tick then sets the next.
-        KillPlaybackTimer(engine);
-        engine.playback.periodMs = 1;
-        ArmTimer(engine, arpeggioChecked);
+        ArmTimerFirstAt(engine, arpeggioChecked, nowNs);
         return true;
     }
     if (!running && playing) {
@@ -77,13 +70,6 @@ void ClockFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs) {
     const double thisTick = std::round(at / clocksPerTick) * clocksPerTick;
     const double nextNs =
         clock.nextDueNs + (thisTick + clocksPerTick - (clock.clock + 1)) * clock.periodNs;
-    const double scale = engine.timer.PeriodScale();
-    const long periodMs =
-        std::lround((nextNs - static_cast<double>(tickNs)) / kNsPerMs / (scale > 0 ? scale : 1));
-    const int period = static_cast<int>(std::max(periodMs, 1L));
-    engine.timer.ChangePeriodFromTick(period);
-    engine.ramp.periodMs = period;  // what falls between ticks divides this period
     // The cell counts the meter's own beats (a half note in 2 / 2, a dotted quarter in 6 / 8).
-    const double bpm = 60e9 / (24 * clock.periodNs) * 2 / meter->eighthsPerBeat;
-    engine.rampShown.bpm.store(static_cast<int>(std::lround(bpm)), std::memory_order_relaxed);
+    FollowNextTickAt(engine, tickNs, nextNs, 60e9 / (24 * clock.periodNs) * 2 / meter->eighthsPerBeat);
 }

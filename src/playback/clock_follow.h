@@ -3,8 +3,7 @@
 // beat stops it too (Stop releases every note). While it runs each tick asks for the period that
 // puts the next tick on the clock it is due at (the nearest whole tick of clocks: half a measure
 // of block chords, an eighth of arpeggios), so the loop's measures stay on the sender's and its
-// tempo changes are followed; the theme's tempo is never changed. The tempo cell shows the
-// followed tempo as it shows the practice ramp's (RampShown), and the ramp rests meanwhile.
+// tempo changes are followed (playback/follow_tick.h).
 // Continue starts the loop from its first slot, as Start does: the sender's position is not
 // followed.
 #pragma once
@@ -24,8 +23,8 @@ SyncSource SyncSourceOf(Engine& engine) EXCLUDES(engine.playbackLock);
 bool FollowClockTransport(Engine& engine, bool arpeggioChecked, std::int64_t nowNs)
     EXCLUDES(engine.playbackLock);
 
-// Timer thread, lock held, first in every tick (the count-in's too): while the clock runs and is
-// followed, the period to the next tick of the mode (arpeggio or block chords), due at `tickNs`.
+// Timer thread, lock held (SyncFollowTick): while the clock runs and is followed, the period to
+// the next tick of the mode (arpeggio or block chords), due at `tickNs`.
 void ClockFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs)
     REQUIRES(engine.playbackLock);
 // Timer thread, lock held. True while the ticks follow the clock.

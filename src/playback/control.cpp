@@ -1,6 +1,8 @@
 // Start, stop and re-arm: the one periodic timer and the playback counters.
 #include "playback/control.h"
 
+#include <algorithm>
+
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
 #include "playback/clock_out.h"
@@ -111,4 +113,19 @@ void ArmTimer(Engine& engine, bool arpeggioChecked) {
     } else {
         state.timerId = engine.timer.TimeSetEvent(state.periodMs, BlockTickEntry, &engine);
     }
+}
+
+void ArmTimerFirstAt(Engine& engine, bool arpeggioChecked, std::int64_t firstNs) {
+    PlaybackState& state = engine.playback;
+    if (state.timerId != kNoTimer) KillPlaybackTimer(engine);
+    DropClickStrikes(engine);
+    {
+        const PlaybackLockHold locked(engine);
+        RestartRamp(engine, false);
+    }
+    // Measured after the kill, which waits for the old timer's thread.
+    const std::int64_t untilNs = firstNs - MonotonicNowNs();
+    state.periodMs = static_cast<int>(std::max<std::int64_t>((untilNs + 500'000) / 1'000'000, 1));
+    state.timerId = engine.timer.TimeSetEvent(
+        state.periodMs, arpeggioChecked ? ArpeggioTickEntry : BlockTickEntry, &engine);
 }

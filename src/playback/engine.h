@@ -19,6 +19,8 @@
 //   sync           under the lock (the window thread, the ticks and the clock's one-shot)
 //   clockIn        set once at start-up when a MIDI clock can be followed (else null); see
 //                  midi/clock_in.h for its threads
+//   link           set once at start-up by the window program (else null): the Link session's
+//                  timeline, which only the ticks read (playback/link_timeline.h)
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
 #pragma once
 
@@ -34,6 +36,7 @@
 #include "playback/timer.h"
 
 struct ClockIn;
+struct LinkTimeline;
 struct GrooveLibrary;
 struct Takes;
 
@@ -75,6 +78,7 @@ struct Engine {
     RampShown rampShown;
     SyncState sync GUARDED_BY(playbackLock);
     ClockIn* clockIn = nullptr;
+    LinkTimeline* link = nullptr;
     const GrooveLibrary* grooves = nullptr;
     PlaybackLock playbackLock;
     Playhead playhead;

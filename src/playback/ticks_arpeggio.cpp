@@ -2,11 +2,11 @@
 #include <cstdint>
 
 #include "midi/channels.h"
-#include "playback/clock_follow.h"
 #include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/follow_tick.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -74,7 +74,7 @@ void ArpeggioTick(Engine& engine) {
     PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
-    ClockFollowTick(engine, true, TickNs());
+    SyncFollowTick(engine, true, TickNs());
     if (CountInTick(engine, n)) return;
     RampKeyStep(engine);
     const int s = state.slot;

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "midi/channels.h"
-#include "playback/clock_follow.h"
 #include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/follow_tick.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -26,7 +26,7 @@ int SoundingCount(const ResolvedSlot& slot) {
 // Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
-    ClockFollowTick(engine, false, TickNs());
+    SyncFollowTick(engine, false, TickNs());
     if (CountInTick(engine, 2)) return;
     RampKeyStep(engine);
     PlaybackCounters& state = engine.counters;

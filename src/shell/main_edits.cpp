@@ -74,7 +74,7 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
     items.push_back(RampMenuItem(engine_, this));
-    for (ContextMenuItem& item : SyncMenuItems(engine_, [this] { clockFollow_->Follow(); }))
+    for (ContextMenuItem& item : SyncMenuItems(engine_, [this] { syncFollow_->Follow(); }))
         items.push_back(std::move(item));
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});

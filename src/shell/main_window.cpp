@@ -101,8 +101,8 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
         [this](const QString& text) { seams_.showNotice(this, QStringLiteral("Sorvanta"), text); }, this);
-    // A followed MIDI clock starts and stops playback as Play and Stop would.
-    clockFollow_ = new ClockFollowView(
+    // A followed MIDI clock or Link session starts and stops playback as Play and Stop would.
+    syncFollow_ = new SyncFollowView(
         engine_, [this] { return ArpeggioChecked(); },
         [this] { return !commandRunning_ && !shutDown_; }, [this] { soundNotice_->Played(); },
         this);
@@ -215,10 +215,12 @@ void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
             SaveThemeCommand();
             break;
         case kPlayButton:
+            if (syncFollow_->PlayOrStop(true)) break;  // the Link session starts: every peer
             StartPlayback(engine_, ArpeggioChecked());
             soundNotice_->Played();
             break;
         case kStopButton:
+            if (syncFollow_->PlayOrStop(false)) break;
             SendWindowMessage(engine_, WM_STOPPLAYBACK);
             break;
         case kBassProgramUp:

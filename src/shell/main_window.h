@@ -22,7 +22,7 @@
 struct Engine;
 class PlayheadView;
 class SoundNotice;
-class ClockFollowView;
+class SyncFollowView;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -111,7 +111,7 @@ class MainWindow : public QWidget {
     CellTooltips cellTooltips_;
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
-    ClockFollowView* clockFollow_ = nullptr;  // a child of the window
+    SyncFollowView* syncFollow_ = nullptr;  // a child of the window
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;

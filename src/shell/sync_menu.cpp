@@ -4,7 +4,9 @@
 #include "midi/clock_in.h"
 #include "playback/clock_follow.h"
 #include "playback/clock_out.h"
+#include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/playback_lock.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ std::vector<ContextMenuItem> SyncMenuItems(Engine& engine, std::function<void()>
     return items;
 }
 
-ClockFollowView::ClockFollowView(Engine& engine, std::function<bool()> arpeggioChecked,
+SyncFollowView::SyncFollowView(Engine& engine, std::function<bool()> arpeggioChecked,
                                  std::function<bool()> mayAct, std::function<void()> played,
                                  QObject* parent)
     : QObject(parent),
@@ -51,26 +53,56 @@ ClockFollowView::ClockFollowView(Engine& engine, std::function<bool()> arpeggioC
       arpeggioChecked_(std::move(arpeggioChecked)),
       mayAct_(std::move(mayAct)),
       played_(std::move(played)) {
-    if (engine_.clockIn == nullptr) return;
-    if (engine_.clockIn->wakeFd >= 0) {
-        wake_ = std::make_unique<QSocketNotifier>(engine_.clockIn->wakeFd, QSocketNotifier::Read);
-        connect(wake_.get(), &QSocketNotifier::activated, this, &ClockFollowView::Follow);
-    }
     poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, &ClockFollowView::Follow);
+    connect(&poll_, &QTimer::timeout, this, &SyncFollowView::Follow);
+    if (engine_.clockIn != nullptr && engine_.clockIn->wakeFd >= 0) {
+        wake_ = std::make_unique<QSocketNotifier>(engine_.clockIn->wakeFd, QSocketNotifier::Read);
+        connect(wake_.get(), &QSocketNotifier::activated, this, &SyncFollowView::Follow);
+    }
     Follow();
 }
 
-void ClockFollowView::Follow() {
-    if (engine_.clockIn == nullptr) return;
-    if (SyncSourceOf(engine_) != SyncSource::Clock) {
-        ClockInDrainWake(*engine_.clockIn);
+SyncFollowView::~SyncFollowView() {
+    if (!link_) return;
+    {
+        const PlaybackLockHold locked(engine_);  // no tick reads the session from here on
+        engine_.link = nullptr;
+    }
+    LinkJoin(*link_, false);
+}
+
+void SyncFollowView::Follow() {
+    const SyncSource source = SyncSourceOf(engine_);
+    if (engine_.clockIn != nullptr && source != SyncSource::Clock) ClockInDrainWake(*engine_.clockIn);
+    if (source != SyncSource::Link && link_ && LinkJoined(*link_)) LinkJoin(*link_, false);
+    const bool followed = (source == SyncSource::Clock && engine_.clockIn != nullptr) ||
+                          source == SyncSource::Link;
+    if (!followed) {
         poll_.stop();
         return;
     }
     if (!poll_.isActive()) poll_.start();
+    if (source == SyncSource::Link && !link_) {
+        link_ = MakeLinkSession();
+        if (!link_) return;
+        const PlaybackLockHold locked(engine_);
+        engine_.link = LinkSessionTimeline(*link_);
+    }
     if (!mayAct_()) return;  // the next look acts: the transport is a state, not an event
     const bool wasPlaying = engine_.playback.playing == 1;
-    if (FollowClockTransport(engine_, arpeggioChecked_(), MonotonicNowNs()) && !wasPlaying)
-        played_();
+    bool changed = false;
+    if (source == SyncSource::Link) {
+        LinkJoin(*link_, true);
+        changed = FollowLinkSession(engine_, *link_, arpeggioChecked_());
+    } else {
+        changed = FollowClockTransport(engine_, arpeggioChecked_(), MonotonicNowNs());
+    }
+    if (changed && !wasPlaying) played_();
+}
+
+bool SyncFollowView::PlayOrStop(bool start) {
+    if (SyncSourceOf(engine_) != SyncSource::Link || !link_ || !LinkJoined(*link_)) return false;
+    LinkRequestPlaying(*link_, start);
+    if (!start) StopPlayback(engine_);  // at once here; the peers at their next look
+    return true;
 }

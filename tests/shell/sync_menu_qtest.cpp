@@ -44,7 +44,7 @@ class SyncMenuTest : public QObject {
         ClockIn clockIn;
         f.engine.clockIn = &clockIn;
         int played = 0;
-        ClockFollowView view(
+        SyncFollowView view(
             f.engine, [] { return false; }, [] { return true; }, [&played] { ++played; }, nullptr);
         const auto feed = [&clockIn](std::uint8_t byte) {
             ClockInFeed(clockIn, byte, MonotonicNowNs());

@@ -7,10 +7,6 @@
 #include "link/link_session.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +23,7 @@
 #include <vector>
 
 #include "audio/monotonic_clock.h"
+#include "link/own_network.h"
 #include "midi/recording_out.h"
 #include "playback/clock_follow.h"
 #include "playback/control.h"
@@ -54,28 +50,6 @@ struct Findings {
     bool stoppedWithPeer = false;
     int leftSounding = -1;
 };
-
-// In the child: a namespace of its own with the loopback interface up. Empty, or why not.
-std::string OwnNetworkNamespace() {
-    if (unshare(CLONE_NEWNET) != 0) {
-        // Not allowed as we are: as root of a user namespace of our own.
-        const uid_t uid = getuid();
-        const gid_t gid = getgid();
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-            return std::string("no network namespace: ") + std::strerror(errno);
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return "no socket in the namespace";
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP | IFF_RUNNING, ioctl(s, SIOCSIFFLAGS, &request) == 0);
-    close(s);
-    return up ? std::string() : std::string("cannot bring lo up: ") + std::strerror(errno);
-}
 
 bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + limit;

@@ -1,0 +1,42 @@
+// A network namespace of a test's (or a benchmark's) own, with its loopback interface up: Link's
+// peers find each other there by multicast, off the machine's network and away from any other
+// session. For a child process just forked (a namespace is a whole process's).
+#pragma once
+
+#include <errno.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+// Empty when the process is now in a namespace of its own with lo up; otherwise why not (then
+// the caller skips, naming it).
+inline std::string OwnNetworkNamespace() {
+    if (unshare(CLONE_NEWNET) != 0) {
+        // Not allowed as we are: as root of a user namespace of our own.
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            return std::string("no network namespace: ") + std::strerror(errno);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return "no socket in the namespace";
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    if (up) {
+        request.ifr_flags |= IFF_UP | IFF_RUNNING;
+        up = ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    }
+    const int error = errno;
+    close(s);
+    return up ? std::string() : std::string("cannot bring lo up: ") + std::strerror(error);
+}

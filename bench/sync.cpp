@@ -8,9 +8,6 @@
 // alone; the ticks run on the hand-fired timer as in the tests. The Link part runs in a network
 // namespace of its own (tests/link/own_network.h) and is left out, saying why, where none can be
 // had.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <ableton/Link.hpp>
 #include <algorithm>
 #include <chrono>
@@ -105,29 +102,6 @@ void MeasureLink(LinkFigures& figures) {
     LinkJoin(*session, false);
 }
 
-LinkFigures LinkInNamespace() {
-    LinkFigures figures;
-    int fds[2];
-    if (pipe(fds) != 0) return figures;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        LinkFigures mine;
-        const std::string why = OwnNetworkNamespace();
-        if (!why.empty())
-            std::snprintf(mine.skipped, sizeof mine.skipped, "%s", why.c_str());
-        else
-            MeasureLink(mine);
-        _exit(write(fds[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
-    }
-    close(fds[1]);
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
-        std::snprintf(figures.skipped, sizeof figures.skipped, "the child said nothing");
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return figures;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +123,7 @@ int main(int argc, char** argv) {
                     f.worstLockBars, f.worstPhaseMs);
     }
 
-    const LinkFigures link = LinkInNamespace();
+    const LinkFigures link = InOwnNetwork<LinkFigures>(MeasureLink);
     if (link.skipped[0] != 0) {
         std::printf("Link: left out: %s\n", link.skipped);
         return 0;

@@ -7,9 +7,7 @@
 #include "link/link_session.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <ableton/Link.hpp>
 #include <chrono>
@@ -188,28 +186,7 @@ void Meet(Findings& f) {
 }
 
 TEST(LinkSession, TwoPeersOnLoopbackShareTempoBeatsAndStart) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        Findings f;
-        const std::string why = OwnNetworkNamespace();
-        if (!why.empty())
-            std::snprintf(f.skipped, sizeof f.skipped, "%s", why.c_str());
-        else
-            Meet(f);
-        if (write(fds[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Findings f;
-    const ssize_t got = read(fds[0], &f, sizeof f);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof f)) << "the child in the namespace said nothing";
+    const Findings f = InOwnNetwork<Findings>(Meet);
     if (f.skipped[0] != 0) GTEST_SKIP() << f.skipped;
     EXPECT_STREQ(f.failed, "");
     EXPECT_TRUE(f.peersMet);

@@ -8,8 +8,10 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -39,4 +41,34 @@ inline std::string OwnNetworkNamespace() {
     const int error = errno;
     close(s);
     return up ? std::string() : std::string("cannot bring lo up: ") + std::strerror(error);
+}
+
+// Runs `measure(findings)` in a child process inside a namespace of its own and hands back what
+// it found. `Findings` is a plain record with a `char skipped[]` that says why no namespace could
+// be had (the child leaves `measure` out then), or why the child said nothing.
+template <typename Findings, typename Measure>
+Findings InOwnNetwork(Measure measure) {
+    Findings findings{};
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::snprintf(findings.skipped, sizeof findings.skipped, "no pipe");
+        return findings;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Findings mine{};
+        const std::string why = OwnNetworkNamespace();
+        if (!why.empty())
+            std::snprintf(mine.skipped, sizeof mine.skipped, "%s", why.c_str());
+        else
+            measure(mine);
+        _exit(write(fds[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (child < 0 || read(fds[0], &findings, sizeof findings) != static_cast<ssize_t>(sizeof findings))
+        std::snprintf(findings.skipped, sizeof findings.skipped, "the child in the namespace said nothing");
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return findings;
 }

@@ -223,17 +223,31 @@ int LeftSounding(const std::vector<Heard>& heard) {
     return left;
 }
 
+// A server of the test's own, the program on it and the drum machine connected to it.
+struct OnJack {
+    JackServer server;
+    Player player;
+    DrumMachine drums;
+
+    std::string Start(const char* purpose) {
+        std::string failure = server.Start(purpose);
+        if (!failure.empty()) return "the JACK test needs jackd (package jackd2): " + failure;
+        if (failure = player.Open(); !failure.empty()) return failure;
+        if (failure = drums.Open(); !failure.empty()) return failure;
+        std::this_thread::sleep_for(200ms);  // the connections take effect at a coming cycle
+        return {};
+    }
+};
+
 TEST(ClockSyncOnJack, FollowsTheClockOfADrumMachine) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer (see the port's own JACK test)";
 #endif
-    JackServer server;
-    ASSERT_EQ(server.Start("clock-in"), "") << "the JACK test needs jackd (package jackd2)";
-    Player player;
-    ASSERT_EQ(player.Open(), "");
-    DrumMachine drums;
-    ASSERT_EQ(drums.Open(), "");
-    std::this_thread::sleep_for(200ms);  // the connections take effect at a coming cycle
+    OnJack jack;
+    ASSERT_EQ(jack.Start("clock-in"), "");
+    JackServer& server = jack.server;
+    Player& player = jack.player;
+    DrumMachine& drums = jack.drums;
     SetSyncSource(player.engine, SyncSource::Clock);
 
     // From cold: Start and the clock at once, at 240 BPM (a strike every 48 clocks, 500 ms).
@@ -311,13 +325,11 @@ TEST(ClockSyncOnJack, SendsTwentyFourClocksAQuarterOnTheirTimes) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer (see the port's own JACK test)";
 #endif
-    JackServer server;
-    ASSERT_EQ(server.Start("clock-out"), "") << "the JACK test needs jackd (package jackd2)";
-    Player player;
-    ASSERT_EQ(player.Open(), "");
-    DrumMachine listener;
-    ASSERT_EQ(listener.Open(), "");
-    std::this_thread::sleep_for(200ms);
+    OnJack jack;
+    ASSERT_EQ(jack.Start("clock-out"), "");
+    JackServer& server = jack.server;
+    Player& player = jack.player;
+    DrumMachine& listener = jack.drums;
     player.engine.doc.bpm.set("240");
     SetClockOut(player.engine, true);
     StartPlayback(player.engine, false);

@@ -29,6 +29,7 @@
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
+#include "shell/take_view.h"
 #include "shell/ramp_menu.h"
 #include "shell/sync_menu.h"
 #include "shell/sound_notice.h"
@@ -100,7 +101,10 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
-        [this](const QString& text) { seams_.showNotice(this, QStringLiteral("Sorvanta"), text); }, this);
+        [this](const QString& text) {
+            return seams_.showNotice(this, QStringLiteral("Sorvanta"), text);
+        },
+        this);
     // A followed MIDI clock or Link session starts and stops playback as Play and Stop would.
     syncFollow_ = new SyncFollowView(
         engine_, [this] { return ArpeggioChecked(); },
@@ -152,6 +156,7 @@ void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // Every edit a command made is kept with the running take.
     if (engine_.takes != nullptr) NoteTakeSettings(*engine_.takes, TakeSettingsOf(engine_));
     playhead_->Update();
+    if (takeView_ != nullptr) takeView_->Refresh();
     commandRunning_ = false;
     if (closeRequested_) close();
 }
@@ -349,6 +354,7 @@ void MainWindow::ShutDown() {
     shutDown_ = true;
     delete playhead_;  // no more polling of a playback that ends here
     playhead_ = nullptr;
+    delete takeView_;
     KillPlaybackTimer(engine_);
     KeepDocumentOnClose();  // before the ending, which may end the process
     if (!ResetAndCloseWithin(engine_.midi) || PortOpeningStuck() || SynthLoaderStuck()) {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@ struct Engine;
 class PlayheadView;
 class SoundNotice;
 class SyncFollowView;
+class TakeView;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -76,6 +78,9 @@ class MainWindow : public QWidget {
     bool ArpeggioChecked() const;
     // Window thread. The chord cells' playhead.
     PlayheadView* Playhead() const { return playhead_; }
+    // Window thread. 演奏を見る: opens the take view, or raises it when open; the open one or null.
+    void OpenTakeView();
+    TakeView* OpenedTakeView() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +117,7 @@ class MainWindow : public QWidget {
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
     SyncFollowView* syncFollow_ = nullptr;  // a child of the window
+    QPointer<TakeView> takeView_;  // while open (it is deleted when it closes)
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;

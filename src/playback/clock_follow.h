@@ -22,10 +22,3 @@ SyncSource SyncSourceOf(Engine& engine) EXCLUDES(engine.playbackLock);
 // when it did either.
 bool FollowClockTransport(Engine& engine, bool arpeggioChecked, std::int64_t nowNs)
     EXCLUDES(engine.playbackLock);
-
-// Timer thread, lock held (SyncFollowTick): while the clock runs and is followed, the period to
-// the next tick of the mode (arpeggio or block chords), due at `tickNs`.
-void ClockFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs)
-    REQUIRES(engine.playbackLock);
-// Timer thread, lock held. True while the ticks follow the clock.
-bool FollowingClock(const Engine& engine) REQUIRES(engine.playbackLock);

@@ -13,7 +13,8 @@ constexpr std::uint8_t kStop = 0xFC;
 constexpr std::uint8_t kSongPosition = 0xF2;
 
 // Timer thread or the one-shot, lock held.
-void SendByte(Engine& engine, std::uint8_t byte, std::int64_t dueNs) {
+void SendByte(Engine& engine, std::uint8_t byte, std::int64_t dueNs)
+    REQUIRES(engine.playbackLock) {
     MidiOutClockMessage(engine.midi, &byte, 1, dueNs);
 }
 
@@ -24,7 +25,7 @@ std::int64_t ClockDue(const SyncState& sync, int n) {
 
 // Timer thread or the one-shot, lock held. Sends the listed clocks due by `nowNs` and arms the
 // one-shot for the next.
-void SendDueClocks(Engine& engine, std::int64_t nowNs) {
+void SendDueClocks(Engine& engine, std::int64_t nowNs) REQUIRES(engine.playbackLock) {
     SyncState& sync = engine.sync;
     while (sync.clockNext > 0 && sync.clockNext < sync.clocksPerTick &&
            ClockDue(sync, sync.clockNext) <= nowNs) {
@@ -46,7 +47,8 @@ void FireClocks(void* context, std::int64_t dueNs) {
 // Timer thread, lock held. The place of slot `slot`, step `step` in sixteenth notes from the
 // theme's start, as the Song Position Pointer counts it: a slot is half a measure of block chords
 // and a whole measure of arpeggios.
-int SixteenthsAt(const Engine& engine, bool arpeggio, int slot, int step) {
+int SixteenthsAt(const Engine& engine, bool arpeggio, int slot, int step)
+    REQUIRES(engine.playbackLock) {
     const Meter* meter = MeterAt(engine.pattern.meter);
     if (meter == nullptr) return 0;
     const int eighths = meter->beatsPerMeasure * meter->eighthsPerBeat;

@@ -13,6 +13,8 @@
 // `tickNs`: while another clock is followed, the period to the next tick.
 void SyncFollowTick(Engine& engine, bool arpeggio, std::int64_t tickNs)
     REQUIRES(engine.playbackLock);
+// Timer thread, lock held. True while the MIDI clock is followed and runs.
+bool FollowingClock(const Engine& engine) REQUIRES(engine.playbackLock);
 // Timer thread, lock held. True while the ticks follow another clock.
 bool FollowingAnotherClock(const Engine& engine) REQUIRES(engine.playbackLock);
 // Timer thread, lock held. The next tick at `nextNs` from this one at `tickNs`, to the timer's

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
 
 struct Sent {
     std::int64_t dueNs;

@@ -49,24 +49,30 @@ class SyncMenuTest : public QObject {
         const auto feed = [&clockIn](std::uint8_t byte) {
             ClockInFeed(clockIn, byte, MonotonicNowNs());
         };
+        // A Start and three clocks about 20 ms apart (125 BPM): the period is known, and the
+        // clock would stop only after a beat (480 ms) without one.
+        const auto start = [&feed] {
+            feed(0xFA);
+            for (int i = 0; i < 3; ++i) {
+                if (i > 0) QTest::qWait(20);
+                feed(0xF8);
+            }
+        };
         // Not the source: a Start and clocks change nothing.
-        feed(0xFA);
-        for (int i = 0; i < 3; ++i) feed(0xF8);
+        start();
         view.Follow();
         QCOMPARE(f.engine.playback.playing, 0);
         feed(0xFC);
 
         SetSyncSource(f.engine, SyncSource::Clock);
-        feed(0xFA);
-        feed(0xF8);
+        start();
         view.Follow();
         QCOMPARE(f.engine.playback.playing, 1);
         QCOMPARE(played, 1);
         feed(0xFC);
         QTRY_COMPARE(f.engine.playback.playing, 0);  // woken by the input's eventfd
         // Switching the source while playing stops, releasing every note.
-        feed(0xFA);
-        feed(0xF8);
+        start();
         view.Follow();
         QCOMPARE(f.engine.playback.playing, 1);
         SetSyncSource(f.engine, SyncSource::Own);

@@ -37,6 +37,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("同期"),
                                             QString::fromUtf8("MIDIクロックを送る"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* countIn = menu->actions()[1]->menu();
         QVERIFY(countIn != nullptr);
@@ -61,6 +62,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("同期"),
                                             QString::fromUtf8("MIDIクロックを送る"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* drums = menu->actions()[1]->menu();
         QVERIFY(drums != nullptr);

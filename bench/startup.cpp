@@ -30,6 +30,7 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
+#include "shell/font_config_load.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
@@ -127,6 +128,7 @@ int Child(char* programName, int reportFd, bool play) {
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     NameSoundServerRole();
+    std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     SignalCloser signalCloser;
@@ -139,6 +141,7 @@ int Child(char* programName, int reportFd, bool play) {
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
+    FinishLoadingFontConfig(fontConfigLoading);
     TimedWindow window(engine, reportFd, play);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);

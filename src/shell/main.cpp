@@ -14,6 +14,7 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
+#include "shell/font_config_load.h"
 #include "shell/main_window.h"
 #include "shell/remembered_settings.h"
 #include "shell/signal_close.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     // that must fail there, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     NameSoundServerRole();
+    std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
     InstallFontSubstitutions();
     SignalCloser signalCloser;
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
+    FinishLoadingFontConfig(fontConfigLoading);
     MainWindow window(engine, RealShellSeams());
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);

@@ -32,6 +32,7 @@
 #include "playback/thread_timer.h"
 #include "shell/font_config_load.h"
 #include "shell/main_window.h"
+#include "shell/session_bus_connect.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "widgets/fonts.h"
@@ -130,6 +131,7 @@ int Child(char* programName, int reportFd, bool play) {
     NameSoundServerRole();
     std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
+    std::thread sessionBusConnecting = StartConnectingSessionBus();
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
@@ -143,6 +145,7 @@ int Child(char* programName, int reportFd, bool play) {
 
     FinishLoadingFontConfig(fontConfigLoading);
     TimedWindow window(engine, reportFd, play);
+    FinishConnectingSessionBus(sessionBusConnecting);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     window.StartAfterFirstFrame([&] {

@@ -17,6 +17,7 @@
 #include "shell/font_config_load.h"
 #include "shell/main_window.h"
 #include "shell/remembered_settings.h"
+#include "shell/session_bus_connect.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "shell/window_arguments.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     NameSoundServerRole();
     std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
+    std::thread sessionBusConnecting = StartConnectingSessionBus();
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
 
     FinishLoadingFontConfig(fontConfigLoading);
     MainWindow window(engine, RealShellSeams());
+    FinishConnectingSessionBus(sessionBusConnecting);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     // A theme named on the command line opens as the open dialog would open it: absolute, so the

@@ -30,9 +30,8 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
-#include "shell/font_config_load.h"
+#include "shell/early_start.h"
 #include "shell/main_window.h"
-#include "shell/session_bus_connect.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "widgets/fonts.h"
@@ -143,9 +142,9 @@ int Child(char* programName, int reportFd, bool play) {
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
-    FinishLoadingFontConfig(fontConfigLoading);
+    FinishEarlyStart(fontConfigLoading);
     TimedWindow window(engine, reportFd, play);
-    FinishConnectingSessionBus(sessionBusConnecting);
+    FinishEarlyStart(sessionBusConnecting);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     window.StartAfterFirstFrame([&] {

@@ -14,10 +14,9 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
-#include "shell/font_config_load.h"
+#include "shell/early_start.h"
 #include "shell/main_window.h"
 #include "shell/remembered_settings.h"
-#include "shell/session_bus_connect.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
 #include "shell/window_arguments.h"
@@ -70,9 +69,9 @@ int main(int argc, char** argv) {
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
-    FinishLoadingFontConfig(fontConfigLoading);
+    FinishEarlyStart(fontConfigLoading);
     MainWindow window(engine, RealShellSeams());
-    FinishConnectingSessionBus(sessionBusConnecting);
+    FinishEarlyStart(sessionBusConnecting);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     // A theme named on the command line opens as the open dialog would open it: absolute, so the

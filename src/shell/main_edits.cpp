@@ -11,7 +11,9 @@
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
+#include "shell/chord_naming_menu.h"
 #include "shell/drum_menu.h"
+#include "shell/harmonise_window.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/ramp_menu.h"
@@ -87,12 +89,29 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
+    // The tooltips' naming, remembered on its own.
+    items.push_back(ChordNamingMenuItem(chordNaming_, [this](ChordNaming naming) {
+        SetChordNaming(naming);
+        RememberChordNaming(naming);
+    }));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     // The take view beside the takes' exports, after the last take's two.
     if (commands.size() >= 2) {
         commands.insert(commands.begin() + 2,
                         {"演奏を見る", true, false, false, [this](bool) { OpenTakeView(); }});
     }
+    // Chords for the last take after its view: a proposal applied is one edit of the key and the
+    // sixteen codes.
+    std::vector<ContextMenuItem> harmonise =
+        HarmoniseMenuItems(engine_, this, [this](const ThemeDocument& chosen) {
+            const DocumentSnapshot before = TakeSnapshot(engine_);
+            ApplyProgression(engine_, chosen);
+            RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+            RefreshDisplay();
+        });
+    commands.insert(
+        commands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, commands.size())),
+        std::make_move_iterator(harmonise.begin()), std::make_move_iterator(harmonise.end()));
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);
@@ -100,6 +119,12 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+void MainWindow::SetChordNaming(ChordNaming naming) {
+    if (naming == chordNaming_) return;
+    chordNaming_ = naming;
+    RefreshDisplay();
 }
 
 // Window thread.

@@ -17,6 +17,7 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
+#include "shell/early_start.h"
 #include "shell/main_window.h"
 #include "shell/remembered_settings.h"
 #include "shell/signal_close.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
     // that must fail there, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     NameSoundServerRole();
+    std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
+    std::thread sessionBusConnecting = StartConnectingSessionBus();
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
@@ -95,7 +98,9 @@ int main(int argc, char** argv) {
     if (arguments.clockOut) SetClockOut(engine, true);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
+    FinishEarlyStart(fontConfigLoading);
     MainWindow window(engine, RealShellSeams());
+    FinishEarlyStart(sessionBusConnecting);
     window.SetChordNaming(chordNaming);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);

@@ -8,7 +8,11 @@ void PlayAlongDeliver(const PlayAlongSink& sink, MidiInParser& parser, const std
     for (std::size_t i = 0; i < size; ++i) {
         InputMessage message;
         if (!MidiInFeed(parser, bytes[i], message)) continue;
-        if (sink.out != nullptr) MidiOutPlayAlong(*sink.out, message, arrivalNs);
-        if (sink.record != nullptr) sink.record(sink.context, arrivalNs, message);
+        const bool strike = message.status == (0x90 | kInputChannel) && message.data2 > 0;
+        const int sounds =
+            strike && sink.soundOf != nullptr ? sink.soundOf(sink.context, message.data1) : -1;
+        const InputMessage played =
+            sink.out != nullptr ? MidiOutPlayAlong(*sink.out, message, arrivalNs, sounds) : message;
+        if (sink.record != nullptr) sink.record(sink.context, arrivalNs, played, message);
     }
 }

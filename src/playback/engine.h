@@ -17,6 +17,7 @@
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
+//   keysFollow     the window thread writes it (atomics); the MIDI input thread reads it
 #pragma once
 
 #include <mutex>
@@ -73,4 +74,5 @@ struct Engine {
     MidiOut midi;
     TimerService& timer;
     Takes* takes = nullptr;
+    KeysFollow keysFollow;
 };

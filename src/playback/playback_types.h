@@ -124,3 +124,14 @@ struct RampShown {
     std::atomic<int> bpm{0};
     std::atomic<int> key{-1};
 };
+
+// The keys that follow the chord (playback/keys_follow.h). The window thread writes it with every
+// resolve and when the menu switches it; the MIDI input thread reads it, each word whole, without
+// a lock.
+struct KeysFollow {
+    std::atomic<bool> on{false};
+    // Per playing position, the tones the white keys play over it (harmony/chord_keys.h, packed);
+    // an empty slot has the tones of the chord before it that rings on or was heard last.
+    std::atomic<std::uint32_t> slotTones[kSlotCount] = {};
+    std::atomic<int> key{0};  // the theme's key the tones are in (the ramp may move from it)
+};

@@ -143,7 +143,8 @@ bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
 
 }  // namespace
 
-TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes) {
+TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes,
+                               TakeKeys keys) {
     bytes.clear();
     const std::vector<GridTick> ticks = GridTicks(take);
     std::vector<std::int64_t> positions(take.events.size());
@@ -203,10 +204,13 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
 
     std::uint16_t sounding[2][128] = {};
     HeldKeys held;
+    int struckKey = -1;  // the key struck for the next input message, when it sounded another
     for (std::size_t i = 0; i < take.events.size(); ++i) {
         const TakeEvent& e = take.events[i];
         if (positions[i] < 0) continue;
-        if (IsPartMessage(e)) {
+        if (e.source == TakeSource::Struck) {
+            struckKey = e.data1;
+        } else if (IsPartMessage(e)) {
             if ((e.status & 0xF0) == 0x90) {
                 std::uint16_t& count = sounding[e.status & 0x0F][e.data1 & 0x7F];
                 if (e.data2 > 0) {
@@ -217,9 +221,13 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
             }
             AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
         } else if (e.source == TakeSource::Input) {
-            const InputMessage message{e.status, e.data1, e.data2};
+            const bool asStruck = keys == TakeKeys::Struck && struckKey >= 0;
+            const InputMessage message{e.status,
+                                       asStruck ? static_cast<std::uint8_t>(struckKey) : e.data1,
+                                       e.data2};
+            struckKey = -1;
             HeldKeysApply(held, message);
-            AppendMidiEvent(melody, positions[i], e.status, e.data1, e.data2);
+            AppendMidiEvent(melody, positions[i], message.status, message.data1, message.data2);
         }
     }
     // Whatever still sounds at the end is released there.
@@ -324,11 +332,11 @@ std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {
 }
 
 TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
-                            const std::string& path, std::string& error) {
+                            const std::string& path, std::string& error, TakeKeys keys) {
     Take take;
     if (!TakeAt(takes, index, nowNs, take)) return TakeExportResult::NoTake;
     std::vector<std::uint8_t> bytes;
-    const TakeExportResult made = TakeMidiBytes(take, bytes);
+    const TakeExportResult made = TakeMidiBytes(take, bytes, keys);
     if (made != TakeExportResult::Written) return made;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return WriteFileAtomically(path, text, error) ? TakeExportResult::Written

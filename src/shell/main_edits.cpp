@@ -8,6 +8,7 @@
 
 #include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
 #include "shell/drum_menu.h"
@@ -73,6 +74,10 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
     items.push_back(RampMenuItem(engine_, this));
+    items.push_back({"和音に合わせる鍵盤", true, true, KeysFollowOn(engine_), [this](bool checked) {
+                         SetKeysFollow(engine_, checked);
+                         SaveRememberedSettings(engine_);
+                     }});
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
     // A choice of the additions is remembered for the next run.

@@ -46,6 +46,7 @@ class DrumMenuTest : public QObject {
         QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
+                                            QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* countIn = menu->actions()[1]->menu();
@@ -68,6 +69,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("ドラム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
+                                            QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* drums = menu->actions()[1]->menu();

@@ -12,6 +12,7 @@
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
+#include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
 #include "shell/remembered_settings.h"
@@ -62,7 +63,9 @@ class RememberedSettingsTest : public QObject {
             LoadRememberedSettings(f.engine);  // no file: the defaults
             QCOMPARE(DrumsChosen(f.engine), -1);
             QVERIFY(!MetronomeOn(f.engine));
+            QVERIFY(!KeysFollowOn(f.engine));
             SetMetronome(f.engine, true);
+            SetKeysFollow(f.engine, true);
             SetDrums(f.engine, FindGroove(library_, "jazz-waltz"));
             SetDrumVolume(f.engine, 75);
             SetCountIn(f.engine, 2);
@@ -73,6 +76,7 @@ class RememberedSettingsTest : public QObject {
         again.engine.grooves = &library_;
         LoadRememberedSettings(again.engine);
         QVERIFY(MetronomeOn(again.engine));
+        QVERIFY(KeysFollowOn(again.engine));
         QCOMPARE(DrumsChosen(again.engine), FindGroove(library_, "jazz-waltz"));
         QCOMPARE(DrumVolume(again.engine), 75);
         QCOMPARE(CountInMeasures(again.engine), 2);
@@ -86,6 +90,7 @@ class RememberedSettingsTest : public QObject {
 
     void aBrokenOrUnreadableFileStartsWithTheDefaultsAndSaysSoOnce() {
         const QByteArray broken[] = {"[General\ndrums=rock\n", "metronome=perhaps\n",
+                                     "keysFollowChord=1\n",
                                      "\x01\xfe garbage [[\n", "countIn=two\n", ""};
         for (const QByteArray& text : broken) {
             // A folder of its own for each: Qt keeps a file it parsed for the rest of the run.

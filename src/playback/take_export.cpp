@@ -10,106 +10,9 @@
 #include "midi/channels.h"
 #include "midi/held_keys.h"
 #include "midi/smf.h"
-#include "playback/midi_grid.h"
+#include "playback/take_grid.h"
 
 namespace {
-
-// One tick of the take on the file's grid.
-struct GridTick {
-    std::int64_t timeNs = 0;
-    std::int64_t periodNs = 0;
-    std::int64_t position = 0;  // file ticks
-    MidiGrid grid;
-    bool barStart = false;
-};
-
-// Any thread. A theme without a step period plays no tick; its input still gets a grid: 4/4 at
-// 120 beats a minute.
-MidiGrid FallbackGrid(int& periodMs) {
-    periodMs = 1000;
-    MidiGrid grid;
-    MidiGridFor(8, false, periodMs, grid);
-    return grid;
-}
-
-// Any thread.
-bool IsTick(const TakeEvent& event) {
-    return event.source == TakeSource::BlockTick || event.source == TakeSource::ArpeggioTick;
-}
-
-// Any thread. The settings in force at `timeNs` (the first ones before any).
-const TakeSettings* SettingsAt(const Take& take, std::int64_t timeNs) {
-    const TakeSettings* found = take.settings.empty() ? nullptr : &take.settings.front();
-    for (const TakeSettings& s : take.settings) {
-        if (s.timeNs <= timeNs) found = &s;
-    }
-    return found;
-}
-
-// Any thread. The ticks with their file positions: the anchor tick (the first, or for a take cut
-// at the front the first at a bar line) sits one bar into the file.
-std::vector<GridTick> GridTicks(const Take& take) {
-    std::vector<GridTick> ticks;
-    for (const TakeEvent& e : take.events) {
-        if (!IsTick(e)) continue;
-        const bool arpeggio = e.source == TakeSource::ArpeggioTick;
-        GridTick tick;
-        tick.timeNs = e.timeNs;
-        tick.periodNs = std::int64_t{std::max(e.periodMs, 1)} * 1'000'000;
-        if (!MidiGridFor(e.status, arpeggio, e.periodMs, tick.grid)) {
-            int periodMs = 0;
-            tick.grid = ticks.empty() ? FallbackGrid(periodMs) : ticks.back().grid;
-        }
-        tick.barStart = arpeggio ? e.data2 == 0 : e.data1 % 2 == 0;
-        ticks.push_back(tick);
-    }
-    if (ticks.empty()) {
-        // The first tick would have come one period after Play.
-        const TakeSettings* s = SettingsAt(take, take.beginNs);
-        GridTick tick;
-        int periodMs = s != nullptr ? s->periodMs : 0;
-        if (s == nullptr || !MidiGridFor(s->meter, s->arpeggio, periodMs, tick.grid)) {
-            tick.grid = FallbackGrid(periodMs);
-        }
-        tick.periodNs = std::int64_t{periodMs} * 1'000'000;
-        tick.timeNs = take.beginNs + tick.periodNs;
-        tick.barStart = true;
-        ticks.push_back(tick);
-    }
-    std::size_t anchor = 0;
-    if (take.cut) {
-        const auto bar =
-            std::find_if(ticks.begin(), ticks.end(), [](const GridTick& t) { return t.barStart; });
-        if (bar != ticks.end()) anchor = static_cast<std::size_t>(bar - ticks.begin());
-    }
-    ticks[anchor].position = ticks[anchor].grid.ticksPerMeasure;
-    for (std::size_t j = anchor + 1; j < ticks.size(); ++j) {
-        ticks[j].position = ticks[j - 1].position + ticks[j - 1].grid.ticksPerStep;
-    }
-    for (std::size_t j = anchor; j-- > 0;) {
-        ticks[j].position = ticks[j + 1].position - ticks[j].grid.ticksPerStep;
-    }
-    return ticks;
-}
-
-// Any thread. The file position of a time: between two ticks by its share of the time between
-// them, outside them by the nearest tick's period.
-std::int64_t PositionOf(const std::vector<GridTick>& ticks, std::int64_t timeNs) {
-    const auto next =
-        std::upper_bound(ticks.begin(), ticks.end(), timeNs,
-                         [](std::int64_t t, const GridTick& tick) { return t < tick.timeNs; });
-    const GridTick& at = next == ticks.begin() ? *next : next[-1];
-    double position;
-    if (next != ticks.begin() && next != ticks.end() && next->timeNs > at.timeNs) {
-        position = at.position + static_cast<double>(timeNs - at.timeNs) *
-                                     static_cast<double>(next->position - at.position) /
-                                     static_cast<double>(next->timeNs - at.timeNs);
-    } else {
-        position = at.position + static_cast<double>(timeNs - at.timeNs) * at.grid.ticksPerStep /
-                                     static_cast<double>(at.periodNs);
-    }
-    return std::llround(position);
-}
 
 // Any thread.
 bool IsPartMessage(const TakeEvent& e) {
@@ -126,7 +29,8 @@ void AppendTrack(std::vector<std::uint8_t>& bytes, const SmfTrack& track) {
     bytes.insert(bytes.end(), track.bytes.begin(), track.bytes.end());
 }
 
-// Any thread. The take that ListTakes numbers `index`.
+}  // namespace
+
 bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
     if (index < 0) return false;
     if (takes.running) {
@@ -140,8 +44,6 @@ bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
     take = takes.kept[takes.kept.size() - 1 - static_cast<std::size_t>(index)];
     return true;
 }
-
-}  // namespace
 
 TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes,
                                TakeKeys keys) {
@@ -162,10 +64,7 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     if (!played) return TakeExportResult::NoNotes;
 
     // What holds at the file's start: the last tick at or before it, the settings then.
-    const GridTick* startTick = &ticks.front();
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) startTick = &t;
-    }
+    const GridTick* startTick = &StartTick(ticks);
     const TakeSettings* startSettings = SettingsAt(take, startTick->timeNs);
 
     SmfTrack meta;
@@ -259,10 +158,7 @@ TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlo
                                LeadSheet& sheet) {
     sheet = LeadSheet{};
     const std::vector<GridTick> ticks = GridTicks(take);
-    const GridTick* startTick = &ticks.front();
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) startTick = &t;
-    }
+    const GridTick* startTick = &StartTick(ticks);
     const TakeSettings* settings = SettingsAt(take, startTick->timeNs);
     if (settings != nullptr) {
         sheet.title = std::string(settings->themeName.view());
@@ -276,34 +172,18 @@ TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlo
     sheet.microsPerQuarter = startTick->grid.microsPerQuarter;
     sheet.channel = kInputChannel + 1;
 
-    std::int64_t end = PositionOf(ticks, take.endNs);
-    std::array<std::int64_t, 128> struck;
-    struck.fill(-1);
+    std::int64_t end = 0;
+    sheet.notes = PlayedNotes(take, ticks, end);
+    if (sheet.notes.empty()) return TakeExportResult::NoNotes;
     for (const TakeEvent& e : take.events) {
+        if (!IsTick(e)) continue;
         const std::int64_t at = PositionOf(ticks, e.timeNs);
         if (at < 0) continue;
-        if (IsTick(e)) {
-            const bool arpeggio = e.source == TakeSource::ArpeggioTick;
-            const int slot = e.data1 % kSlotCount;
-            if ((!arpeggio || e.data2 == 0) && names[slot].holdsChord)
-                sheet.chords.push_back({at, names[slot]});
-        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90) {
-            std::int64_t& start = struck[e.data1 & 0x7F];
-            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
-            start = e.data2 > 0 ? at : -1;
-        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x80) {
-            std::int64_t& start = struck[e.data1 & 0x7F];
-            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
-            start = -1;
-        }
-        end = std::max(end, at);
+        const bool arpeggio = e.source == TakeSource::ArpeggioTick;
+        const int slot = e.data1 % kSlotCount;
+        if ((!arpeggio || e.data2 == 0) && names[slot].holdsChord)
+            sheet.chords.push_back({at, names[slot]});
     }
-    for (int note = 0; note < 128; ++note) {
-        if (struck[note] >= 0) sheet.notes.push_back({struck[note], end, note});
-    }
-    if (sheet.notes.empty()) return TakeExportResult::NoNotes;
-    std::sort(sheet.notes.begin(), sheet.notes.end(),
-              [](const LeadSheetNote& a, const LeadSheetNote& b) { return a.start < b.start; });
     sheet.length = end;
     return TakeExportResult::Written;
 }

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QScreen>
 #include <cstdio>
 
 #include "playback/control.h"
@@ -18,6 +19,7 @@
 #include "shell/remembered_settings.h"
 #include "shell/suggestion_menu.h"
 #include "shell/take_menu.h"
+#include "shell/take_view.h"
 #include "shell/theme_drop.h"
 
 // Window thread.
@@ -91,6 +93,11 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         }
     }
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
+    // The take view beside the takes' exports, after the last take's two.
+    if (commands.size() >= 2) {
+        commands.insert(commands.begin() + 2,
+                        {"演奏を見る", true, false, false, [this](bool) { OpenTakeView(); }});
+    }
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);
@@ -98,6 +105,25 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// Window thread.
+void MainWindow::OpenTakeView() {
+    if (takeView_ == nullptr) {
+        takeView_ = new TakeView(
+            engine_, [this](const std::function<void()>& body) { RunAsCommand(body); }, this);
+        // Under the main window where the screen has room, so that it hides none of its cells.
+        const QRect screen = this->screen()->availableGeometry();
+        const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 1);
+        if (below.y() + takeView_->height() <= screen.bottom()) takeView_->move(below);
+    }
+    takeView_->show();
+    takeView_->raise();
+    takeView_->activateWindow();
+}
+
+TakeView* MainWindow::OpenedTakeView() const {
+    return takeView_;
 }
 
 // Window thread. Only a drop that would open is offered; others show the "no drop" cursor.

@@ -29,6 +29,7 @@
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
+#include "shell/take_view.h"
 #include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
@@ -146,6 +147,7 @@ void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // Every edit a command made is kept with the running take.
     if (engine_.takes != nullptr) NoteTakeSettings(*engine_.takes, TakeSettingsOf(engine_));
     playhead_->Update();
+    if (takeView_ != nullptr) takeView_->Refresh();
     commandRunning_ = false;
     if (closeRequested_) close();
 }
@@ -341,6 +343,7 @@ void MainWindow::ShutDown() {
     shutDown_ = true;
     delete playhead_;  // no more polling of a playback that ends here
     playhead_ = nullptr;
+    delete takeView_;
     KillPlaybackTimer(engine_);
     KeepDocumentOnClose();  // before the ending, which may end the process
     if (!ResetAndCloseWithin(engine_.midi) || PortOpeningStuck() || SynthLoaderStuck()) {

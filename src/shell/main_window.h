@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 struct Engine;
 class PlayheadView;
 class SoundNotice;
+class TakeView;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -75,6 +77,9 @@ class MainWindow : public QWidget {
     bool ArpeggioChecked() const;
     // Window thread. The chord cells' playhead.
     PlayheadView* Playhead() const { return playhead_; }
+    // Window thread. 演奏を見る: opens the take view, or raises it when open; the open one or null.
+    void OpenTakeView();
+    TakeView* OpenedTakeView() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,6 +115,7 @@ class MainWindow : public QWidget {
     CellTooltips cellTooltips_;
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
+    QPointer<TakeView> takeView_;  // while open (it is deleted when it closes)
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;

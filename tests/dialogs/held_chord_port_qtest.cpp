@@ -1,8 +1,7 @@
 // A chord played into the real input port "Sorvanta in" while the chord dialog is open: every
-// code of all 24 keys, voiced as a player might (a random octave for the bass, every chord tone
-// above it in random octaves, some doubled, struck in random order), comes back selected in the
-// dialog of its key as the code itself or one that strikes the same pitch classes over the same
-// bass. The keys come from a JACK client of the test's on a JACK server of its own.
+// code of all 24 keys, voiced as a player might (harmony/player_voicing.h), comes back selected
+// in the dialog of its key as the code itself or one that strikes the same pitch classes over the
+// same bass. The keys come from a JACK client of the test's on a JACK server of its own.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -19,6 +18,7 @@
 #include "dialogs/chord_dialog.h"
 #include "harmony/chord_code.h"
 #include "harmony/key_tables.h"
+#include "harmony/player_voicing.h"
 #include "harmony/resolve.h"
 #include "midi/jack_server.h"
 #include "midi/midi_out.h"
@@ -58,6 +58,7 @@ class Keyboard {
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         if (out_ == nullptr) return "cannot register the keyboard's port";
         jack_set_process_callback(client_, Process, this);
+        jack_set_xrun_callback(client_, Xrun, this);
         if (jack_activate(client_) != 0) return "cannot activate the keyboard";
         if (jack_connect(client_, jack_port_name(out_), "Sorvanta:Sorvanta in") != 0)
             return "cannot connect to Sorvanta:Sorvanta in";
@@ -76,9 +77,16 @@ class Keyboard {
         }
         queued_.store(n, std::memory_order_release);
     }
+    // The cycles the server reported late: in one, what a client wrote may never be read.
+    int xruns() const { return xruns_.load(std::memory_order_acquire); }
 
   private:
     static constexpr int kCapacity = 1024;
+
+    static int Xrun(void* self) {
+        static_cast<Keyboard*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+        return 0;
+    }
 
     static int Process(jack_nframes_t frames, void* self) {
         auto& keys = *static_cast<Keyboard*>(self);
@@ -96,6 +104,7 @@ class Keyboard {
     std::array<std::array<std::uint8_t, 3>, kCapacity> pending_{};
     std::atomic<int> queued_{0};
     int sent_ = 0;  // the process thread's
+    std::atomic<int> xruns_{0};
 };
 
 std::vector<int> Held(MidiOut& out) {
@@ -187,22 +196,7 @@ class HeldChordPortTest : public QObject {
         qInfo("%d codes strike %zu different chords", codes, sounds.size());
 
         for (const auto& [sound, keysWithIt] : sounds) {
-            std::vector<int> notes = {36 + 12 * static_cast<int>(random() % 2) + sound.bass};
-            std::vector<int> tones;
-            for (int pc = 0; pc < 12; ++pc) {
-                if ((sound.classes >> pc) & 1u) tones.push_back(pc);
-            }
-            std::vector<int> upper = tones;
-            for (int extra = static_cast<int>(random() % 4); extra > 0; --extra)
-                upper.push_back(tones[random() % tones.size()]);
-            for (const int pc : upper) {
-                int note = 48 + 12 * static_cast<int>(random() % 3) + pc;
-                while (note <= notes[0]) note += 12;
-                notes.push_back(note);
-            }
-            std::shuffle(notes.begin(), notes.end(), random);
-            keys.Play(notes, 100);
-
+            const std::vector<int> notes = VoiceAsAPlayerMight(sound.classes, sound.bass, random);
             const auto selected = [&, &sound = sound, &keysWithIt = keysWithIt] {
                 for (const int key : keysWithIt) {
                     const BuiltChordCode code = BuildChordCode(dialogs[key]->selection());
@@ -210,7 +204,23 @@ class HeldChordPortTest : public QObject {
                 }
                 return true;
             };
-            const bool all = QTest::qWaitFor(selected, 3000);
+            // A late cycle of the server can lose what the keyboard wrote in it: the chord is
+            // played again then, and only then.
+            bool all = false;
+            for (int attempt = 0; attempt < 3 && !all; ++attempt) {
+                const int xruns = keys.xruns();
+                keys.Play(notes, 100);
+                all = QTest::qWaitFor(selected, 3000);
+                keys.Play(notes, 0);
+                bool released = QTest::qWaitFor([&] { return Held(out).empty(); }, 2000);
+                if (!released && keys.xruns() != xruns) {
+                    keys.Play(Held(out), 0);
+                    released = QTest::qWaitFor([&] { return Held(out).empty(); }, 2000);
+                }
+                QVERIFY2(released, "the keys let go are still held");
+                if (all || keys.xruns() == xruns) break;
+                qWarning("chord played again after %d late cycles", keys.xruns() - xruns);
+            }
             if (!all) {
                 for (const int key : keysWithIt) {
                     const BuiltChordCode code = BuildChordCode(dialogs[key]->selection());
@@ -221,8 +231,6 @@ class HeldChordPortTest : public QObject {
             QVERIFY2(all, ("a chord of bass " + std::to_string(sound.bass) + " and classes " +
                            std::to_string(sound.classes) + " was not selected")
                               .c_str());
-            keys.Play(notes, 0);
-            QTRY_VERIFY(Held(out).empty());
         }
         dialogs.clear();
         MidiOutClose(out);

@@ -47,6 +47,7 @@ class FollowKeyboard {
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (out_ == nullptr || in_ == nullptr) return "cannot register the keyboard's ports";
         jack_set_process_callback(client_, Process, this);
+        jack_set_xrun_callback(client_, Xrun, this);
         if (jack_activate(client_) != 0) return "cannot activate the keyboard";
         // The built-in synthesizer's audio client may hold the name "Sorvanta" first.
         bool connected = false;
@@ -71,6 +72,8 @@ class FollowKeyboard {
         queued_.store(n + 1, std::memory_order_release);
     }
     int heard() const { return heard_.load(std::memory_order_acquire); }
+    // The cycles the server reported late: in one, a message can be lost on the way.
+    int xruns() const { return xruns_.load(std::memory_order_acquire); }
     const std::array<std::uint8_t, 3>& Heard(int i) const { return log_[i]; }
     // How many chords were struck: the bass strikes once a slot.
     int Ticks() const {
@@ -105,6 +108,11 @@ class FollowKeyboard {
         return found;
     }
 
+    static int Xrun(void* self) {
+        static_cast<FollowKeyboard*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+        return 0;
+    }
+
     static int Process(jack_nframes_t frames, void* self) {
         auto& keys = *static_cast<FollowKeyboard*>(self);
         void* out = jack_port_get_buffer(keys.out_, frames);
@@ -133,6 +141,7 @@ class FollowKeyboard {
     int sent_ = 0;  // the process thread's
     std::array<std::array<std::uint8_t, 3>, kCapacity> log_{};
     std::atomic<int> heard_{0};
+    std::atomic<int> xruns_{0};
 };
 
 struct Played {
@@ -202,7 +211,8 @@ TEST(KeysFollowTheChord, EveryStruckKeyFitsTheChordHeardAndEveryReleaseEndsItsOw
         }
         return back.size() >= played.size() + 1;
     });
-    ASSERT_EQ(back.size(), played.size() + 1) << program.Log();
+    ASSERT_EQ(back.size(), played.size() + 1)
+        << keys.xruns() << " late cycles at the keyboard; " << program.Log();
     int sounds[128];
     std::fill(std::begin(sounds), std::end(sounds), -1);
     int sounding[128] = {};

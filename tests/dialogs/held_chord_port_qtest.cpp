@@ -2,13 +2,8 @@
 // code of all 24 keys, voiced as a player might (harmony/player_voicing.h), comes back selected
 // in the dialog of its key as the code itself or one that strikes the same pitch classes over the
 // same bass. The keys come from a JACK client of the test's on a JACK server of its own.
-#include <jack/jack.h>
-#include <jack/midiport.h>
-
 #include <QTest>
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,6 +15,7 @@
 #include "harmony/key_tables.h"
 #include "harmony/player_voicing.h"
 #include "harmony/resolve.h"
+#include "midi/jack_keyboard.h"
 #include "midi/jack_server.h"
 #include "midi/midi_out.h"
 #include "midi/play_along_in.h"
@@ -48,64 +44,12 @@ Sound SoundOf(std::string_view code, int key) {
     return sound;
 }
 
-// A JACK client with one MIDI output into "Sorvanta in".
-class Keyboard {
-  public:
-    std::string Open() {
-        jack_status_t status{};
-        client_ = jack_client_open("sorvanta-test-chords", JackNoStartServer, &status);
-        if (client_ == nullptr) return "cannot open the keyboard's JACK client";
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (out_ == nullptr) return "cannot register the keyboard's port";
-        jack_set_process_callback(client_, Process, this);
-        jack_set_xrun_callback(client_, Xrun, this);
-        if (jack_activate(client_) != 0) return "cannot activate the keyboard";
-        if (jack_connect(client_, jack_port_name(out_), "Sorvanta:Sorvanta in") != 0)
-            return "cannot connect to Sorvanta:Sorvanta in";
-        return {};
+// Strikes (`velocity` above 0) or lets go of the notes, all in the next cycle.
+void Play(JackKeyboard& keys, const std::vector<int>& notes, int velocity) {
+    for (const int note : notes) {
+        keys.Play(0x90, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity));
     }
-    ~Keyboard() {
-        if (client_ != nullptr) jack_client_close(client_);
-    }
-    // Any thread but the process thread: all of them in the next cycle, in this order.
-    void Play(const std::vector<int>& notes, int velocity) {
-        int n = queued_.load(std::memory_order_relaxed);
-        for (const int note : notes) {
-            pending_[n % kCapacity] = {0x90, static_cast<std::uint8_t>(note),
-                                       static_cast<std::uint8_t>(velocity)};
-            ++n;
-        }
-        queued_.store(n, std::memory_order_release);
-    }
-    // The cycles the server reported late: in one, what a client wrote may never be read.
-    int xruns() const { return xruns_.load(std::memory_order_acquire); }
-
-  private:
-    static constexpr int kCapacity = 1024;
-
-    static int Xrun(void* self) {
-        static_cast<Keyboard*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
-        return 0;
-    }
-
-    static int Process(jack_nframes_t frames, void* self) {
-        auto& keys = *static_cast<Keyboard*>(self);
-        void* out = jack_port_get_buffer(keys.out_, frames);
-        jack_midi_clear_buffer(out);
-        const int queued = keys.queued_.load(std::memory_order_acquire);
-        for (int& i = keys.sent_; i < queued; ++i) {
-            if (jack_midi_event_write(out, 0, keys.pending_[i % kCapacity].data(), 3) != 0) break;
-        }
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* out_ = nullptr;
-    std::array<std::array<std::uint8_t, 3>, kCapacity> pending_{};
-    std::atomic<int> queued_{0};
-    int sent_ = 0;  // the process thread's
-    std::atomic<int> xruns_{0};
-};
+}
 
 std::vector<int> Held(MidiOut& out) {
     int notes[128];
@@ -137,16 +81,17 @@ class HeldChordPortTest : public QObject {
             QVERIFY2(backends.back() != nullptr, "no JACK port although the server runs");
             MidiOutOpen(out, std::move(backends));
         }
-        Keyboard keys;
-        QCOMPARE(QString::fromStdString(keys.Open()), QString());
+        JackKeyboard keys;
+        QCOMPARE(QString::fromStdString(keys.Open("sorvanta-test-chords", /*listen=*/false)),
+                 QString());
         // A new connection takes effect at some coming cycle: knock until a key arrives.
         bool arrived = false;
         for (int knock = 0; knock < 100 && !arrived; ++knock) {
-            keys.Play({1}, 1);
+            Play(keys, {1}, 1);
             arrived = QTest::qWaitFor([&] { return !Held(out).empty(); }, 50);
         }
         QVERIFY(arrived);
-        keys.Play({1}, 0);
+        Play(keys, {1}, 0);
         QTRY_VERIFY(Held(out).empty());
 
         // One dialog for each key, all open on slot 10 and looking at the same keys.
@@ -209,12 +154,12 @@ class HeldChordPortTest : public QObject {
             bool all = false;
             for (int attempt = 0; attempt < 3 && !all; ++attempt) {
                 const int xruns = keys.xruns();
-                keys.Play(notes, 100);
+                Play(keys, notes, 100);
                 all = QTest::qWaitFor(selected, 3000);
-                keys.Play(notes, 0);
+                Play(keys, notes, 0);
                 bool released = QTest::qWaitFor([&] { return Held(out).empty(); }, 2000);
                 if (!released && keys.xruns() != xruns) {
-                    keys.Play(Held(out), 0);
+                    Play(keys, Held(out), 0);
                     released = QTest::qWaitFor([&] { return Held(out).empty(); }, 2000);
                 }
                 QVERIFY2(released, "the keys let go are still held");

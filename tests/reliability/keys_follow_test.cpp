@@ -5,8 +5,6 @@
 // (the later ones a tone of its scale outside the chord), in the key's own octave; a black key
 // sounds as it is; and every release, after a chord change too, ends the note its strike sounded.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
 
 #include <array>
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "export/export_program.h"
+#include "midi/jack_keyboard.h"
 #include "midi/jack_server.h"
 #include "reliability/window_program.h"
 
@@ -34,61 +33,23 @@ constexpr const char* kTheme =
     "P6/0\r\nO47/3\r\nS57/0\r\nO4/0\r\nO2/0\r\nO57/0\r\nO1/0\r\nO1/2\r\n"
     "60\r\n100\r\n90";
 
-// A JACK client playing into "Sorvanta in" and keeping, in order, every message of "Sorvanta".
-class FollowKeyboard {
+// The keyboard of the test, and what it heard of channel 1.
+class FollowKeyboard : public JackKeyboard {
   public:
-    static constexpr int kCapacity = 8192;
-
-    std::string Open() {
-        jack_status_t status{};
-        client_ = jack_client_open("sorvanta-follow-keys", JackNoStartServer, &status);
-        if (client_ == nullptr) return "cannot open the keyboard's JACK client";
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (out_ == nullptr || in_ == nullptr) return "cannot register the keyboard's ports";
-        jack_set_process_callback(client_, Process, this);
-        jack_set_xrun_callback(client_, Xrun, this);
-        if (jack_activate(client_) != 0) return "cannot activate the keyboard";
-        // The built-in synthesizer's audio client may hold the name "Sorvanta" first.
-        bool connected = false;
-        reliability::WaitUntil(30, [&] {
-            const std::string input = Port("^Sorvanta(-[0-9]+)?:Sorvanta in$", JackPortIsInput);
-            const std::string output = Port("^Sorvanta(-[0-9]+)?:Sorvanta$", JackPortIsOutput);
-            connected = !input.empty() && !output.empty() &&
-                        jack_connect(client_, jack_port_name(out_), input.c_str()) == 0 &&
-                        jack_connect(client_, output.c_str(), jack_port_name(in_)) == 0;
-            return connected;
-        });
-        return connected ? "" : "no ports Sorvanta in and Sorvanta to connect";
-    }
-    ~FollowKeyboard() {
-        if (client_ != nullptr) jack_client_close(client_);
-    }
-
-    // Any thread but the process thread: sent in the next cycle.
-    void Play(std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
-        const int n = queued_.load(std::memory_order_relaxed);
-        pending_[n] = {status, note, velocity};
-        queued_.store(n + 1, std::memory_order_release);
-    }
-    int heard() const { return heard_.load(std::memory_order_acquire); }
-    // The cycles the server reported late: in one, a message can be lost on the way.
-    int xruns() const { return xruns_.load(std::memory_order_acquire); }
-    const std::array<std::uint8_t, 3>& Heard(int i) const { return log_[i]; }
     // How many chords were struck: the bass strikes once a slot.
     int Ticks() const {
         int ticks = 0;
-        for (int i = 0; i < heard(); ++i) ticks += log_[i][0] == 0x91 && log_[i][2] > 0;
+        for (int i = 0; i < heard(); ++i) ticks += Heard(i)[0] == 0x91 && Heard(i)[2] > 0;
         return ticks;
     }
     // The pitch classes channel 1 sounds after the messages heard so far.
-    unsigned ChordNow() const { return ChordAfter(heard()); }
-    unsigned ChordAfter(int end) const {
+    unsigned ChordNow() const {
         int count[128] = {};
-        for (int i = 0; i < end; ++i) {
-            if ((log_[i][0] & 0xEF) != 0x80) continue;  // channel 1, note-on or note-off
-            int& c = count[log_[i][1]];
-            if (log_[i][0] == 0x90 && log_[i][2] > 0)
+        for (int i = 0; i < heard(); ++i) {
+            const std::array<std::uint8_t, 3>& m = Heard(i);
+            if ((m[0] & 0xEF) != 0x80) continue;  // channel 1, note-on or note-off
+            int& c = count[m[1]];
+            if (m[0] == 0x90 && m[2] > 0)
                 ++c;
             else if (c > 0)
                 --c;
@@ -99,49 +60,6 @@ class FollowKeyboard {
         }
         return classes;
     }
-
-  private:
-    std::string Port(const char* pattern, unsigned long flags) {
-        const char** ports = jack_get_ports(client_, pattern, JACK_DEFAULT_MIDI_TYPE, flags);
-        std::string found = ports != nullptr && ports[0] != nullptr ? ports[0] : "";
-        jack_free(ports);
-        return found;
-    }
-
-    static int Xrun(void* self) {
-        static_cast<FollowKeyboard*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
-        return 0;
-    }
-
-    static int Process(jack_nframes_t frames, void* self) {
-        auto& keys = *static_cast<FollowKeyboard*>(self);
-        void* out = jack_port_get_buffer(keys.out_, frames);
-        jack_midi_clear_buffer(out);
-        const int queued = keys.queued_.load(std::memory_order_acquire);
-        for (int& i = keys.sent_; i < queued; ++i) {
-            if (jack_midi_event_write(out, 0, keys.pending_[i].data(), 3) != 0) break;
-        }
-        void* in = jack_port_get_buffer(keys.in_, frames);
-        for (jack_nframes_t e = 0; e < jack_midi_get_event_count(in); ++e) {
-            jack_midi_event_t event;
-            const int n = keys.heard_.load(std::memory_order_relaxed);
-            if (jack_midi_event_get(&event, in, e) != 0 || event.size != 3 || n >= kCapacity)
-                continue;
-            keys.log_[n] = {event.buffer[0], event.buffer[1], event.buffer[2]};
-            keys.heard_.store(n + 1, std::memory_order_release);
-        }
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* out_ = nullptr;
-    jack_port_t* in_ = nullptr;
-    std::array<std::array<std::uint8_t, 3>, kCapacity> pending_{};
-    std::atomic<int> queued_{0};
-    int sent_ = 0;  // the process thread's
-    std::array<std::array<std::uint8_t, 3>, kCapacity> log_{};
-    std::atomic<int> heard_{0};
-    std::atomic<int> xruns_{0};
 };
 
 struct Played {
@@ -168,7 +86,7 @@ TEST(KeysFollowTheChord, EveryStruckKeyFitsTheChordHeardAndEveryReleaseEndsItsOw
     reliability::WindowProgram program;
     ASSERT_EQ(program.Start({folder.path, server.name(), /*hideSoundFont=*/false}), "");
     FollowKeyboard keys;
-    ASSERT_EQ(keys.Open(), "") << program.Log();
+    ASSERT_EQ(keys.Open("sorvanta-follow-keys", /*listen=*/true), "") << program.Log();
     ASSERT_TRUE(program.OpenTheme("follow.txt")) << program.Log();
     bool playing = false;
     for (int click = 0; click < 5 && !playing; ++click) {
@@ -188,14 +106,16 @@ TEST(KeysFollowTheChord, EveryStruckKeyFitsTheChordHeardAndEveryReleaseEndsItsOw
             << program.Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         if (held >= 0) {
-            keys.Play(random() % 2 != 0 ? 0x80 : 0x90, static_cast<std::uint8_t>(held), 0);
+            const std::uint8_t release = random() % 2 != 0 ? 0x80 : 0x90;  // or velocity 0
+            keys.Play(release, static_cast<std::uint8_t>(held), 0);
             played.push_back({held, false, 0});
         }
         constexpr int kKeys[] = {0, 2, 4, 5, 7, 9, 11, 1, 3, 6, 8, 10};  // white ones first
         const int octave = 3 + static_cast<int>(random() % 4);
         held = 12 * octave + kKeys[random() % 12];
         const unsigned chord = keys.ChordNow();
-        keys.Play(0x90 | static_cast<int>(random() % 16), static_cast<std::uint8_t>(held), 100);
+        const auto anyChannel = static_cast<std::uint8_t>(0x90 | random() % 16);
+        keys.Play(anyChannel, static_cast<std::uint8_t>(held), 100);
         played.push_back({held, true, chord});
     }
     ASSERT_TRUE(program.Click(reliability::kStopX, reliability::kStopY));

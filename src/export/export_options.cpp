@@ -37,6 +37,16 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// 44100 or 48000, written as such.
+bool ParseRate(std::string_view text, int& rate, std::string& error) {
+    if (text == "44100" || text == "48000") {
+        rate = text == "44100" ? 44100 : 48000;
+        return true;
+    }
+    error = "--rate takes 44100 or 48000, not '" + std::string(text) + "'";
+    return false;
+}
+
 // A decimal number of at most three digits from `low` to `high`: digits only.
 bool SmallNumber(std::string_view digits, int low, int high, int& value) {
     if (digits.empty() || digits.size() > 3) return false;
@@ -115,6 +125,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     bool playing = false;  // an option of what plays beyond the theme: not with --chords
     bool suggest = false;
     bool recognise = false;
+    bool harmonise = false;
     std::vector<std::string_view> files;
     // The value of option `name` at args[i]: the next argument, or what follows "name=".
     const auto value = [&](std::size_t& i, std::string_view name, std::string_view& text) {
@@ -178,6 +189,13 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             if (!ParseLoops(passes, options.loops, error)) return false;
+        } else if (named(arg, "--rate")) {
+            std::string_view rate;
+            if (!value(i, "--rate", rate)) {
+                error = "--rate needs a sample rate";
+                return false;
+            }
+            if (!ParseRate(rate, options.rate, error)) return false;
         } else if (named(arg, "--drums")) {
             std::string_view name;
             if (!value(i, "--drums", name) || name.empty()) {
@@ -227,6 +245,8 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             recognise = true;
+        } else if (arg == "--harmonise") {
+            harmonise = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
@@ -241,14 +261,14 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         options.action = ExportAction::Version;
         return true;
     }
-    if (suggest || recognise) {
-        const std::string option = suggest ? "--suggest" : "--recognise";
-        if (suggest && recognise) {
-            error = "--suggest and --recognise exclude each other";
+    if (suggest || recognise || harmonise) {
+        const std::string option = suggest ? "--suggest" : recognise ? "--recognise" : "--harmonise";
+        if (int{suggest} + int{recognise} + int{harmonise} > 1) {
+            error = "--suggest, --recognise and --harmonise exclude each other";
             return false;
         }
         if (events || chords || click || playing || stems || musicXml || chart || transposed ||
-            !options.drums.empty() ||
+            !options.drums.empty() || options.rate != 0 ||
             options.mode != ModeChoice::FromTheme || options.loops != 1) {
             error = option + " takes no other option";
             return false;
@@ -260,6 +280,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             }
             options.action = ExportAction::Suggest;
             options.themePath = files[0];
+            return true;
+        }
+        if (harmonise) {
+            if (files.size() != 2) {
+                error = "--harmonise takes a take's .mid and a theme file";
+                return false;
+            }
+            options.action = ExportAction::Harmonise;
+            options.takePath = files[0];
+            options.themePath = files[1];
             return true;
         }
         if (files.empty()) {
@@ -279,7 +309,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return true;
     }
     if (options.drums == "list") {
-        if (events || chords || click || playing || !files.empty()) {
+        if (events || chords || click || playing || options.rate != 0 || !files.empty()) {
             error = "--drums list takes no other option and no file";
             return false;
         }
@@ -301,9 +331,9 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (chart || musicXml) {
         // A page of its own from the theme: none of the stream's options, a theme and an output.
         const std::string option = chart ? "--chart" : "--musicxml";
-        if (events || chords || stems || click || playing) {
+        if (events || chords || stems || click || playing || options.rate != 0) {
             error = option + " takes a theme and an output file, and none of --events, --chords, "
-                             "--stems, --click, --drums, --count-in, --range or --ramp";
+                             "--stems, --click, --drums, --count-in, --range, --ramp or --rate";
             return false;
         }
         if (files.size() != 2) {
@@ -325,6 +355,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     options.click = click;
+    if (options.rate != 0 && (events || chords)) {
+        error = "--rate goes with an audio output";
+        return false;
+    }
     options.stems = stems;
     if (stems && (events || chords)) {
         error = "--stems goes with an audio output, not --events or --chords";
@@ -351,8 +385,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
+        if (options.rate != 0) {
+            error = "--rate goes with an audio output";
+            return false;
+        }
     } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
         options.action = ExportAction::AudioFile;
+        if (format == AudioFormat::Opus && options.rate == 44100) {
+            error = "--rate 44100 does not go with .opus, which takes no 44.1 kHz";
+            return false;
+        }
         return true;
     } else {
         error = "output '" + std::string(files[1]) +
@@ -369,7 +411,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 std::string ExportUsage() {
     return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
            "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
-           "       sorvanta-export [PLAYING] [--stems] THEME.txt OUT.wav\n"
+           "       sorvanta-export [PLAYING] [--stems] [--rate R] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
@@ -378,6 +420,7 @@ std::string ExportUsage() {
            "       sorvanta-export --drums list\n"
            "       sorvanta-export --suggest SLOT THEME.txt\n"
            "       sorvanta-export --recognise KEY NOTE...\n"
+           "       sorvanta-export --harmonise TAKE.mid THEME.txt\n"
            "       sorvanta-export --version\n"
            "PLAYING: [--block | --arpeggio] [--loops N] [--click] [--drums NAME] [--count-in N]\n"
            "         [--range A-B] [--ramp N:M[:LIMIT][:KEY]]\n"
@@ -392,6 +435,8 @@ std::string ExportUsage() {
            "               best first, one a line: CODE NAME, tab-separated\n"
            "  --recognise KEY NOTE...  the code in KEY (0 to 23, as a theme file writes it) of\n"
            "               the MIDI notes held, the lowest the bass: CODE NAME, tab-separated\n"
+           "  --harmonise  the three best progressions, best first, in the theme's key for the\n"
+           "               melody (channel 3) of a take's .mid: 16 codes a line\n"
            "  --block      block chords, one slot per half measure\n"
            "  --arpeggio   arpeggios, one step per eighth note (default: the theme's own switch)\n"
            "  --loops N    passes over the sixteen slots, 1 to " +
@@ -410,5 +455,7 @@ std::string ExportUsage() {
            "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
            "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
            "               together they sum to it\n"
+           "  --rate R     an audio file's sample rate: 44100 (default) or 48000; an .opus\n"
+           "               is always 48000\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

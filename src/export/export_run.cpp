@@ -28,6 +28,7 @@
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
+#include "playback/take_melody.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -38,9 +39,10 @@ int Fail(std::FILE* err, const std::string& problem) {
 }
 
 // The theme reader only says whether it could read a file; this says why not. Only regular
-// files are themes: a folder or a device is refused before anything is read.
-bool CheckThemeReadable(const std::string& path, std::string& error) {
-    const std::string problem = "cannot read theme '" + path + "': ";
+// files are themes (or takes, `what` says which): a folder or a device is refused before
+// anything is read.
+bool CheckFileReadable(const std::string& path, std::string& error, const char* what = "theme") {
+    const std::string problem = std::string("cannot read ") + what + " '" + path + "': ";
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         error = problem + std::strerror(errno);
@@ -100,22 +102,23 @@ int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FIL
     AudioFormat format = AudioFormat::Wav;
     AudioFormatFor(options.outputPath, format);
     std::string error;
+    const int rate = AudioFormatRate(format, options.rate);
     // One synthesizer for the mix, one per stem.
     const std::vector<Stem> stems =
         StemsOf(MetronomeOn(run.engine) || options.countIn > 0, !options.drums.empty());
     std::vector<std::unique_ptr<OfflineSynth>> synths;
     std::vector<OfflineSynth*> synthPointers;
     for (std::size_t i = 0; i < (options.stems ? stems.size() : 1); ++i) {
-        synths.push_back(MakeOfflineSynth(&error, AudioFormatRate(format)));
+        synths.push_back(MakeOfflineSynth(&error, rate));
         if (!synths.back()) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
         synthPointers.push_back(synths.back().get());
     }
     const std::string title = ThemeTitle(options.themePath);
     const bool written =
-        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, title,
-                                        options.outputPath, error)
-                      : WriteAudioFile(run, options.loops, *synths.front(), format, title,
-                                       options.outputPath, error);
+        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, rate,
+                                        title, options.outputPath, error)
+                      : WriteAudioFile(run, options.loops, *synths.front(), format, rate,
+                                       title, options.outputPath, error);
     if (!written) return Fail(err, error);
     return 0;
 }
@@ -156,6 +159,51 @@ int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
     return WriteText(text, out, err);
 }
 
+// The bytes of a take's .mid; a take file is small, so more than 64 MiB is no take.
+bool ReadTakeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    constexpr std::size_t kMaxTakeFile = 64u << 20;
+    if (!CheckFileReadable(path, error, "take")) return false;
+    const std::string problem = "cannot read take '" + path + "': ";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(kMaxTakeFile + 1);
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes.resize(read);
+    if (failed || read > kMaxTakeFile) {
+        error = problem + (failed ? "read error" : "larger than 64 MiB");
+        return false;
+    }
+    return true;
+}
+
+// --harmonise: the three proposals in the theme's key, one a line, the codes space-separated.
+int Harmonise(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    std::string error;
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
+    VirtualPlayback run;
+    if (!LoadTheme(run, options.themePath))
+        return Fail(err, "cannot read theme '" + options.themePath + "'");
+    std::vector<std::uint8_t> bytes;
+    if (!ReadTakeFile(options.takePath, bytes, error)) return Fail(err, error);
+    std::vector<HarmonyProposal> proposals;
+    if (!HarmoniseTakeFile(bytes, run.engine.doc, proposals, error))
+        return Fail(err, "take '" + options.takePath + "': " + error);
+    std::string text;
+    for (const HarmonyProposal& proposal : proposals) {
+        for (int p = 0; p < kSlotCount; ++p) {
+            if (p > 0) text += ' ';
+            text += proposal.codes[p];
+        }
+        text += '\n';
+    }
+    return WriteText(text, out, err);
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -171,6 +219,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
 
+    if (options.action == ExportAction::Harmonise) return Harmonise(options, out, err);
     if (options.action == ExportAction::Recognise) {
         std::string text;
         if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
@@ -189,7 +238,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         }
     }
 
-    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
     if (options.action != ExportAction::Events &&
         IsSameFile(options.themePath, options.outputPath)) {
         return Fail(err, "output '" + options.outputPath + "' is the theme itself");

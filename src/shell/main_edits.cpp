@@ -13,6 +13,7 @@
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
 #include "shell/drum_menu.h"
+#include "shell/harmonise_window.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/ramp_menu.h"
@@ -98,6 +99,18 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         commands.insert(commands.begin() + 2,
                         {"演奏を見る", true, false, false, [this](bool) { OpenTakeView(); }});
     }
+    // Chords for the last take after its view: a proposal applied is one edit of the key and the
+    // sixteen codes.
+    std::vector<ContextMenuItem> harmonise =
+        HarmoniseMenuItems(engine_, this, [this](const ThemeDocument& chosen) {
+            const DocumentSnapshot before = TakeSnapshot(engine_);
+            ApplyProgression(engine_, chosen);
+            RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+            RefreshDisplay();
+        });
+    commands.insert(
+        commands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, commands.size())),
+        std::make_move_iterator(harmonise.begin()), std::make_move_iterator(harmonise.end()));
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);

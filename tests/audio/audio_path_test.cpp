@@ -207,6 +207,34 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
     EXPECT_LT(moved, sent / 20) << moved << " of " << sent << " moved by a block";
 }
 
+// The first callback after a start 4 ms late (its thread waited for the CPU), the later ones on
+// time or up to a millisecond late: the notes from the first half second on sit where a clock
+// locked on time puts them, within a block; the loop pulling itself off the first callback alone
+// would move them by up to the 4 ms over the next seconds.
+TEST(AudioPath, ALateFirstCallbackDoesNotMoveTheNotesAfterIt) {
+    Rig steady;
+    Rig late;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int64_t> lateness(0, 1'000'000);
+    for (int i = 0; i < 600; ++i) {
+        if (i > 50 && i % 3 == 0) {
+            const TimedMessage m =
+                NoteOn(steady.NowNs() + (std::int64_t{i} * 777'777) % 10'000'000, 60);
+            ASSERT_TRUE(QueuePush(steady.path->queue, m));
+            ASSERT_TRUE(QueuePush(late.path->queue, m));
+        }
+        steady.Callback();
+        late.Callback(i == 0 ? 4'000'000 : lateness(random));
+    }
+    ASSERT_FALSE(steady.sink.applied.empty());
+    ASSERT_EQ(steady.sink.applied.size(), late.sink.applied.size());
+    for (std::size_t i = 0; i < steady.sink.applied.size(); ++i) {
+        EXPECT_LE(std::abs(late.sink.applied[i].frame - steady.sink.applied[i].frame),
+                  kBlockFrames)
+            << i;
+    }
+}
+
 // An output that drops late sound and keeps time: held up for 100 ms, it then catches up with a
 // burst of callbacks in quick succession. The notes due after it sit on the frames they would
 // have had without the stall (within a block), so the stall costs sound but no time.
@@ -305,6 +333,57 @@ TEST(AudioPath, AFullQueueDropsStrikesButNeverAReleaseUnnoticed) {
     EXPECT_EQ(rig.sink.applied[kQueueCapacity - 1].message.kind, MessageKind::Reset);
     EXPECT_EQ(rig.sink.applied.back().message.kind, MessageKind::Silence);  // for the lost one
     EXPECT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60)));                 // room again
+}
+
+// A second without an output while the loop sent on: the next output's first callback plays
+// none of the strikes that fell due meanwhile, takes their releases and the program change,
+// silences what still sounds, and places what is due after it on the new clock's blocks.
+TEST(AudioPath, AfterAnOutageNothingThatFellDueMeanwhileSounds) {
+    Rig rig;
+    rig.Callback();
+    const std::int64_t lostNs = rig.NowNs();
+    const TimedMessage program{lostNs + 100'000'000, MessageKind::Short, 0xC0, 19, 0};
+    for (int i = 0; i < 10; ++i) {
+        const std::int64_t t = lostNs + i * 50'000'000LL;
+        ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60 + i)));
+        ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(t + 20'000'000, 60 + i, 0)));
+        if (i == 2) {
+            ASSERT_TRUE(QueuePush(rig.path->queue, program));
+        }
+    }
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(lostNs + 300'000'000, 50)));
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(lostNs + 310'000'000, 50, 0)));
+    AudioPathResume(*rig.path);
+
+    const std::int64_t backNs = lostNs + 1'000'000'000;
+    const std::int64_t nextDue = backNs + 5'000'000;
+    ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(nextDue, 72)));
+    rig.sink.applied.clear();
+    const std::int64_t firstFrame = rig.sink.rendered;
+    for (int i = 0; i < 5; ++i) {
+        AudioPathCallback(*rig.path, backNs + i * PeriodNs(), kPeriod, rig.left, rig.right);
+    }
+    int releases = 0;
+    bool programSeen = false;
+    bool silenced = false;
+    for (const Applied& a : rig.sink.applied) {
+        if (a.message.data1 == 72) continue;
+        EXPECT_EQ(a.frame, firstFrame);
+        EXPECT_FALSE(IsStrike(a.message)) << "note " << int(a.message.data1) << " sounded late";
+        EXPECT_FALSE(silenced) << "applied after the silence";
+        if (a.message.kind == MessageKind::Silence) silenced = true;
+        if (a.message.status == 0xC0) programSeen = true;
+        if (a.message.status == 0x90 && a.message.data2 == 0) ++releases;
+    }
+    EXPECT_EQ(releases, 11);
+    EXPECT_TRUE(programSeen);
+    EXPECT_TRUE(silenced);
+    ASSERT_FALSE(rig.sink.applied.empty());
+    const Applied& next = rig.sink.applied.back();
+    ASSERT_EQ(next.message.data1, 72);
+    const double offset = std::floor((nextDue + kLatencyNs - backNs) * kRate / 1e9);
+    EXPECT_EQ(next.frame,
+              firstFrame + static_cast<std::int64_t>(offset) / kBlockFrames * kBlockFrames);
 }
 
 // Neither sending nor the callbacks allocate, publishing the clock included.

@@ -38,6 +38,7 @@ struct ExportOptions {
     bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
     // The instrument the names are written for (--chart and --chords only).
     Transposition transposition = Transposition::Concert;
+    bool numerals = false;  // --chords only: a column of Roman numerals
     std::string drums;   // the groove to play (--drums NAME); empty: none
     int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
     int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15

@@ -204,6 +204,62 @@ int Harmonise(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     return WriteText(text, out, err);
 }
 
+// The listings of a loaded theme, which Play alone prepares: --suggest and --chords.
+int WriteListing(VirtualPlayback& run, const ExportOptions& options, std::FILE* out,
+                 std::FILE* err) {
+    // Play resolves the theme and places the frame the names are spelled in.
+    StartVirtualPlayback(run, false);
+    if (options.action == ExportAction::Suggest) {
+        std::string text;
+        AppendSuggestionLines(run.engine, options.suggestSlot, text);
+        return WriteText(text, out, err);
+    }
+    if (!WriteChordLines(run.engine, out, {options.numerals, options.transposition}))
+        return Fail(err, "cannot write to standard output");
+    return 0;
+}
+
+// What plays beyond the theme: the clicks, the count-in, the loop range, the ramp, the groove.
+void ApplyPlayingOptions(VirtualPlayback& run, const ExportOptions& options,
+                         const GrooveLibrary& grooves) {
+    if (options.click) SetMetronome(run.engine, true);
+    SetCountIn(run.engine, options.countIn);
+    SetLoopStart(run.engine, options.rangeFirst);
+    SetLoopEnd(run.engine, options.rangeLast);
+    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
+            static_cast<RampKeyMove>(options.rampKeyMove));
+    if (!options.drums.empty()) {
+        run.engine.grooves = &grooves;
+        SetDrums(run.engine, FindGroove(grooves, options.drums));
+    }
+}
+
+// What a started playback writes: the event lines, or a file.
+int WritePlayed(VirtualPlayback& run, const ExportOptions& options, std::FILE* out,
+                std::FILE* err) {
+    if (options.action == ExportAction::Events) {
+        if (!WriteEventLines(run, options.loops, out))
+            return Fail(err, "cannot write to standard output");
+        return 0;
+    }
+    if (TickPeriodMs(run) < 1) {
+        return Fail(err, "theme '" + options.themePath +
+                             "' has no step period (a tempo below 1 BPM or a meter outside 0-" +
+                             std::to_string(kMeterCount - 1) + ")");
+    }
+    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
+    if (options.action == ExportAction::Chart) {
+        std::string error;
+        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
+                            options.outputPath, error)) {
+            return Fail(err, error);
+        }
+        return 0;
+    }
+    return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
+                                                    : ExportAudioFile(run, options, err);
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -246,48 +302,9 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
-    if (options.action == ExportAction::Suggest) {
-        StartVirtualPlayback(run, false);  // places the frame the names are spelled in
-        std::string text;
-        AppendSuggestionLines(run.engine, options.suggestSlot, text);
-        return WriteText(text, out, err);
-    }
-    if (options.action == ExportAction::Chords) {
-        // Play resolves the theme and places the frame; the names need nothing else.
-        StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out, options.transposition))
-            return Fail(err, "cannot write to standard output");
-        return 0;
-    }
-    if (options.click) SetMetronome(run.engine, true);
-    SetCountIn(run.engine, options.countIn);
-    SetLoopStart(run.engine, options.rangeFirst);
-    SetLoopEnd(run.engine, options.rangeLast);
-    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
-            static_cast<RampKeyMove>(options.rampKeyMove));
-    if (!options.drums.empty()) {
-        run.engine.grooves = &grooves;
-        SetDrums(run.engine, FindGroove(grooves, options.drums));
-    }
+    if (options.action == ExportAction::Suggest || options.action == ExportAction::Chords)
+        return WriteListing(run, options, out, err);
+    ApplyPlayingOptions(run, options, grooves);
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
-
-    if (options.action == ExportAction::Events) {
-        if (!WriteEventLines(run, options.loops, out))
-            return Fail(err, "cannot write to standard output");
-        return 0;
-    }
-    if (TickPeriodMs(run) < 1) {
-        return Fail(err, "theme '" + options.themePath +
-                             "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
-    }
-    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
-    if (options.action == ExportAction::Chart) {
-        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
-                            options.outputPath, error)) {
-            return Fail(err, error);
-        }
-        return 0;
-    }
-    return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
-                                                    : ExportAudioFile(run, options, err);
+    return WritePlayed(run, options, out, err);
 }

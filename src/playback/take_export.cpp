@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "document/meters.h"
@@ -10,6 +11,7 @@
 #include "midi/channels.h"
 #include "midi/held_keys.h"
 #include "midi/smf.h"
+#include "midi/sounding_notes.h"
 #include "playback/take_grid.h"
 
 namespace {
@@ -22,11 +24,82 @@ bool IsPartMessage(const TakeEvent& e) {
     return channel == kTrebleChannel || channel == kBassChannel;
 }
 
-// Any thread.
-void AppendTrack(std::vector<std::uint8_t>& bytes, const SmfTrack& track) {
-    const auto header = SmfTrackHeader(static_cast<std::uint32_t>(track.bytes.size()));
-    bytes.insert(bytes.end(), header.begin(), header.end());
-    bytes.insert(bytes.end(), track.bytes.begin(), track.bytes.end());
+// Any thread. Each event's file position (negative: before the file), the end (the take's end or
+// its last event, whichever is later) and whether a key was struck on the keyboard.
+bool PlaceEvents(const Take& take, const std::vector<GridTick>& ticks,
+                 std::vector<std::int64_t>& positions, std::int64_t& end) {
+    positions.resize(take.events.size());
+    bool played = false;
+    end = PositionOf(ticks, take.endNs);
+    for (std::size_t i = 0; i < take.events.size(); ++i) {
+        const TakeEvent& e = take.events[i];
+        positions[i] = PositionOf(ticks, e.timeNs);
+        if (positions[i] < 0) continue;
+        end = std::max(end, positions[i]);
+        if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90 && e.data2 > 0) {
+            played = true;
+        }
+    }
+    return played;
+}
+
+// Any thread. The tempo map: the theme's name, the grid at the start, then each change of the
+// time signature or the tempo where its tick falls.
+SmfTrack TakeTempoMap(const std::vector<GridTick>& ticks, const GridTick& startTick,
+                      const TakeSettings* startSettings, std::int64_t end) {
+    std::optional<std::string_view> name;
+    if (startSettings != nullptr && !startSettings->themeName.view().empty()) {
+        name = startSettings->themeName.view();
+    }
+    MidiGrid current = startTick.grid;
+    std::vector<SmfMapChange> changes = {GridMapChange(current, 0, true, true)};
+    for (const GridTick& t : ticks) {
+        if (t.position <= 0) continue;
+        const bool meter =
+            t.grid.numerator != current.numerator || t.grid.denominator != current.denominator;
+        const bool tempo = t.grid.microsPerQuarter != current.microsPerQuarter;
+        if (meter || tempo) changes.push_back(GridMapChange(t.grid, t.position, meter, tempo));
+        current = t.grid;
+    }
+    return TempoMapTrack(name, changes, end);
+}
+
+// Any thread. The parts as they sounded (channels 1 and 2) and the keyboard (channel 3, the notes
+// that sounded or the keys as struck), each released at the end where it still sounds.
+void AppendTakeEvents(const Take& take, const std::vector<std::int64_t>& positions,
+                      std::int64_t end, TakeKeys keys, SmfTrack& chords, SmfTrack& melody) {
+    SoundingNotes sounding;
+    HeldKeys held;
+    int struckKey = -1;  // the key struck for the next input message, when it sounded another
+    for (std::size_t i = 0; i < take.events.size(); ++i) {
+        const TakeEvent& e = take.events[i];
+        if (positions[i] < 0) continue;
+        if (e.source == TakeSource::Struck) {
+            struckKey = e.data1;
+        } else if (IsPartMessage(e)) {
+            if ((e.status & 0xF0) == 0x90) CountNoteOn(sounding, e.status, e.data1, e.data2);
+            AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
+        } else if (e.source == TakeSource::Input) {
+            const bool asStruck = keys == TakeKeys::Struck && struckKey >= 0;
+            const InputMessage message{e.status,
+                                       asStruck ? static_cast<std::uint8_t>(struckKey) : e.data1,
+                                       e.data2};
+            struckKey = -1;
+            HeldKeysApply(held, message);
+            AppendMidiEvent(melody, positions[i], message.status, message.data1, message.data2);
+        }
+    }
+    ReleaseSounding(sounding, [&](int channel, int note) {
+        AppendMidiEvent(chords, end, static_cast<std::uint8_t>(0x90 | channel),
+                        static_cast<std::uint8_t>(note), 0);
+    });
+    InputMessage releases[kMaxHeldReleases];
+    const int releaseCount = HeldKeysReleases(held, releases);
+    for (int k = 0; k < releaseCount; ++k) {
+        AppendMidiEvent(melody, end, releases[k].status, releases[k].data1, releases[k].data2);
+    }
+    AppendEndOfTrack(chords, end);
+    AppendEndOfTrack(melody, end);
 }
 
 }  // namespace
@@ -49,44 +122,12 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
                                TakeKeys keys) {
     bytes.clear();
     const std::vector<GridTick> ticks = GridTicks(take);
-    std::vector<std::int64_t> positions(take.events.size());
-    bool played = false;
-    std::int64_t end = PositionOf(ticks, take.endNs);
-    for (std::size_t i = 0; i < take.events.size(); ++i) {
-        const TakeEvent& e = take.events[i];
-        positions[i] = PositionOf(ticks, e.timeNs);
-        if (positions[i] < 0) continue;
-        end = std::max(end, positions[i]);
-        if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90 && e.data2 > 0) {
-            played = true;
-        }
-    }
-    if (!played) return TakeExportResult::NoNotes;
+    std::vector<std::int64_t> positions;
+    std::int64_t end = 0;
+    if (!PlaceEvents(take, ticks, positions, end)) return TakeExportResult::NoNotes;
 
-    // What holds at the file's start: the last tick at or before it, the settings then.
-    const GridTick* startTick = &StartTick(ticks);
-    const TakeSettings* startSettings = SettingsAt(take, startTick->timeNs);
-
-    SmfTrack meta;
-    if (startSettings != nullptr && !startSettings->themeName.view().empty()) {
-        AppendTrackName(meta, startSettings->themeName.view());
-    }
-    MidiGrid current = startTick->grid;
-    AppendTimeSignature(meta, 0, current.numerator, current.denominator, current.clocksPerClick);
-    AppendTempo(meta, 0, current.microsPerQuarter);
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) continue;
-        if (t.grid.numerator != current.numerator || t.grid.denominator != current.denominator) {
-            AppendTimeSignature(meta, t.position, t.grid.numerator, t.grid.denominator,
-                                t.grid.clocksPerClick);
-        }
-        if (t.grid.microsPerQuarter != current.microsPerQuarter) {
-            AppendTempo(meta, t.position, t.grid.microsPerQuarter);
-        }
-        current = t.grid;
-    }
-    AppendEndOfTrack(meta, end);
-
+    const GridTick& startTick = StartTick(ticks);
+    const TakeSettings* startSettings = SettingsAt(take, startTick.timeNs);
     SmfTrack chords;
     AppendTrackName(chords, "Chords");
     if (take.cut && startSettings != nullptr) {
@@ -100,57 +141,13 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     AppendTrackName(melody, "Melody");
     const int melodyProgram = startSettings != nullptr ? startSettings->trebleProgram : 0;
     AppendMidiEvent(melody, 0, 0xC0 | kInputChannel, static_cast<std::uint8_t>(melodyProgram), 0);
-
-    std::uint16_t sounding[2][128] = {};
-    HeldKeys held;
-    int struckKey = -1;  // the key struck for the next input message, when it sounded another
-    for (std::size_t i = 0; i < take.events.size(); ++i) {
-        const TakeEvent& e = take.events[i];
-        if (positions[i] < 0) continue;
-        if (e.source == TakeSource::Struck) {
-            struckKey = e.data1;
-        } else if (IsPartMessage(e)) {
-            if ((e.status & 0xF0) == 0x90) {
-                std::uint16_t& count = sounding[e.status & 0x0F][e.data1 & 0x7F];
-                if (e.data2 > 0) {
-                    ++count;
-                } else if (count > 0) {
-                    --count;
-                }
-            }
-            AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
-        } else if (e.source == TakeSource::Input) {
-            const bool asStruck = keys == TakeKeys::Struck && struckKey >= 0;
-            const InputMessage message{e.status,
-                                       asStruck ? static_cast<std::uint8_t>(struckKey) : e.data1,
-                                       e.data2};
-            struckKey = -1;
-            HeldKeysApply(held, message);
-            AppendMidiEvent(melody, positions[i], message.status, message.data1, message.data2);
-        }
-    }
-    // Whatever still sounds at the end is released there.
-    for (int channel = 0; channel < 2; ++channel) {
-        for (int note = 0; note < 128; ++note) {
-            for (int n = sounding[channel][note]; n > 0; --n) {
-                AppendMidiEvent(chords, end, static_cast<std::uint8_t>(0x90 | channel),
-                                static_cast<std::uint8_t>(note), 0);
-            }
-        }
-    }
-    InputMessage releases[kMaxHeldReleases];
-    const int releaseCount = HeldKeysReleases(held, releases);
-    for (int k = 0; k < releaseCount; ++k) {
-        AppendMidiEvent(melody, end, releases[k].status, releases[k].data1, releases[k].data2);
-    }
-    AppendEndOfTrack(chords, end);
-    AppendEndOfTrack(melody, end);
+    AppendTakeEvents(take, positions, end, keys, chords, melody);
 
     const auto header = SmfHeader(3, kTicksPerQuarter);
     bytes.assign(header.begin(), header.end());
-    AppendTrack(bytes, meta);
-    AppendTrack(bytes, chords);
-    AppendTrack(bytes, melody);
+    AppendTrackChunk(bytes, TakeTempoMap(ticks, startTick, startSettings, end));
+    AppendTrackChunk(bytes, chords);
+    AppendTrackChunk(bytes, melody);
     return TakeExportResult::Written;
 }
 

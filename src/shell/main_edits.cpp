@@ -12,6 +12,7 @@
 #include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
+#include "shell/chord_naming_menu.h"
 #include "shell/drum_menu.h"
 #include "shell/harmonise_window.h"
 #include "shell/loop_menu.h"
@@ -93,6 +94,11 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
+    // The tooltips' naming, remembered on its own.
+    items.push_back(ChordNamingMenuItem(chordNaming_, [this](ChordNaming naming) {
+        SetChordNaming(naming);
+        RememberChordNaming(naming);
+    }));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     // The take view beside the takes' exports, after the last take's two.
     if (commands.size() >= 2) {
@@ -118,6 +124,12 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+void MainWindow::SetChordNaming(ChordNaming naming) {
+    if (naming == chordNaming_) return;
+    chordNaming_ = naming;
+    RefreshDisplay();
 }
 
 // Window thread.

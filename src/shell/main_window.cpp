@@ -262,7 +262,7 @@ void MainWindow::RefreshDisplay() {
         const PlaybackLockHold locked(engine_);  // the resolved slots are the ticks' to read
         resolved = engine_.resolved;             // a copy: the texts are built without the lock
     }
-    BuildCellTooltips(engine_.doc, engine_.frame, resolved, cellTooltips_);
+    BuildCellTooltips(engine_.doc, engine_.frame, resolved, cellTooltips_, chordNaming_);
     for (int p = 0; p < kSlotCount; ++p) {
         controls_.cell(kFirstChordCell + p)->setToolTip(FromUtf8(cellTooltips_.chord[p]));
     }

@@ -47,6 +47,8 @@ class MainWindow : public QWidget {
     void DispatchCommand(int id);
     // Window thread. Rewrites every cell and the check box from the document.
     void RefreshDisplay();
+    // Window thread. How the chord cells' tooltips name their chords from now on (和音の表記).
+    void SetChordNaming(ChordNaming naming);
     // Window thread. Closes the window as the close box does, first ending any modal dialog or file
     // dialog without its OK.
     void CloseFromSignal();
@@ -113,6 +115,7 @@ class MainWindow : public QWidget {
     MainControls controls_;
     CellTexts cellTexts_;  // kept between refreshes: a key or meter without a name keeps its text
     CellTooltips cellTooltips_;
+    ChordNaming chordNaming_ = ChordNaming::Names;  // the tooltips' names (和音の表記)
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
     QPointer<TakeView> takeView_;  // while open (it is deleted when it closes)

@@ -36,6 +36,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* countIn = menu->actions()[1]->menu();
         QVERIFY(countIn != nullptr);
@@ -59,6 +60,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* drums = menu->actions()[1]->menu();
         QVERIFY(drums != nullptr);

@@ -124,6 +124,14 @@ class JackPortBackend final : public MidiBackend {
         Push({{status, data1, data2}, static_cast<std::uint8_t>(ShortMessageSize(status))});
     }
 
+    // Any thread (under the service lock). Into the ring like the other messages.
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t) override {
+        Message message{{bytes[0], size > 1 ? bytes[1] : std::uint8_t{0},
+                         size > 2 ? bytes[2] : std::uint8_t{0}},
+                        static_cast<std::uint8_t>(size)};
+        Push(message);
+    }
+
     // Any thread (under the service lock).
     void EndReceiverHolds(bool playAlongToo) override {
         ControlMessage messages[kMaxHoldOffMessages];

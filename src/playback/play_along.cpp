@@ -23,7 +23,9 @@ int SoundOf(void* context, int key) {
 
 // Window thread.
 PlayAlongSink EnginePlayAlongSink(Engine& engine) {
-    return {&engine.midi, RecordInput, &engine, SoundOf};
+    PlayAlongSink sink{&engine.midi, RecordInput, &engine};
+    sink.soundOf = SoundOf;
+    return sink;
 }
 
 // Timer thread.

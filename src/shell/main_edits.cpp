@@ -20,6 +20,7 @@
 #include "shell/ramp_menu.h"
 #include "shell/remembered_settings.h"
 #include "shell/suggestion_menu.h"
+#include "shell/sync_menu.h"
 #include "shell/take_menu.h"
 #include "shell/take_view.h"
 #include "shell/theme_drop.h"
@@ -78,6 +79,8 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
     items.push_back(RampMenuItem(engine_, this));
+    for (ContextMenuItem& item : SyncMenuItems(engine_, [this] { syncFollow_->Follow(); }))
+        items.push_back(std::move(item));
     items.push_back({"和音に合わせる鍵盤", true, true, KeysFollowOn(engine_), [this](bool checked) {
                          SetKeysFollow(engine_, checked);
                          SaveRememberedSettings(engine_);

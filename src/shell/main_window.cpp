@@ -31,6 +31,7 @@
 #include "shell/playhead_view.h"
 #include "shell/take_view.h"
 #include "shell/ramp_menu.h"
+#include "shell/sync_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drag.h"
@@ -103,6 +104,11 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
         [this](const QString& text) {
             return seams_.showNotice(this, QStringLiteral("Sorvanta"), text);
         },
+        this);
+    // A followed MIDI clock or Link session starts and stops playback as Play and Stop would.
+    syncFollow_ = new SyncFollowView(
+        engine_, [this] { return ArpeggioChecked(); },
+        [this] { return !commandRunning_ && !shutDown_; }, [this] { soundNotice_->Played(); },
         this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
@@ -214,10 +220,12 @@ void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
             SaveThemeCommand();
             break;
         case kPlayButton:
+            if (syncFollow_->PlayOrStop(true)) break;  // the Link session starts: every peer
             StartPlayback(engine_, ArpeggioChecked());
             soundNotice_->Played();
             break;
         case kStopButton:
+            if (syncFollow_->PlayOrStop(false)) break;
             SendWindowMessage(engine_, WM_STOPPLAYBACK);
             break;
         case kBassProgramUp:

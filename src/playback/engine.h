@@ -22,6 +22,7 @@
 //   link           set once at start-up by the window program (else null): the Link session's
 //                  timeline, which only the ticks read (playback/link_timeline.h)
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
+//   keysFollow     the window thread writes it (atomics); the MIDI input thread reads it
 #pragma once
 
 #include <mutex>
@@ -86,4 +87,5 @@ struct Engine {
     MidiOut midi;
     TimerService& timer;
     Takes* takes = nullptr;
+    KeysFollow keysFollow;
 };

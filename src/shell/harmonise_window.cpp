@@ -55,17 +55,17 @@ std::vector<ContextMenuItem> HarmoniseMenuItems(
     if (engine.takes == nullptr) return {};
     const bool hasTake = !ListTakes(*engine.takes, MonotonicNowNs()).empty();
     return {{"演奏に和音を付ける…", hasTake, false, false,
-             [&engine, owner, apply](bool) { HarmoniseTakeCommand(engine, owner, apply); }}};
+             [&engine, owner, apply](bool) { HarmoniseTakeCommand(engine, owner, 0, apply); }}};
 }
 
-void HarmoniseTakeCommand(Engine& engine, QWidget* owner,
+void HarmoniseTakeCommand(Engine& engine, QWidget* owner, int index,
                           const std::function<void(const ThemeDocument& chosen)>& apply) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏に和音を付ける");
     Take take;
     TakeMelody melody;
     std::vector<KeyProposals> groups;
-    if (!TakeAt(*engine.takes, 0, MonotonicNowNs(), take)) {
+    if (!TakeAt(*engine.takes, index, MonotonicNowNs(), take)) {
         QMessageBox::information(owner, caption, QStringLiteral("演奏がありません。"));
         return;
     }

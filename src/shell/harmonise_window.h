@@ -17,7 +17,7 @@ class QWidget;
 // codes, once the window has closed.
 std::vector<ContextMenuItem> HarmoniseMenuItems(
     Engine& engine, QWidget* owner, std::function<void(const ThemeDocument& chosen)> apply);
-// Window thread. The window for the last take (the one still running while playing); a take with
-// no played note shows a message instead.
-void HarmoniseTakeCommand(Engine& engine, QWidget* owner,
+// Window thread. The window for take `index` of ListTakes (0: the last, the one still running
+// while playing); a take with no played note shows a message instead.
+void HarmoniseTakeCommand(Engine& engine, QWidget* owner, int index,
                           const std::function<void(const ThemeDocument& chosen)>& apply);

@@ -108,15 +108,9 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         commands.insert(commands.begin() + 2,
                         {"演奏を見る", true, false, false, [this](bool) { OpenTakeView(); }});
     }
-    // Chords for the last take after its view: a proposal applied is one edit of the key and the
-    // sixteen codes.
-    std::vector<ContextMenuItem> harmonise =
-        HarmoniseMenuItems(engine_, this, [this](const ThemeDocument& chosen) {
-            const DocumentSnapshot before = TakeSnapshot(engine_);
-            ApplyProgression(engine_, chosen);
-            RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
-            RefreshDisplay();
-        });
+    // Chords for the last take after its view.
+    std::vector<ContextMenuItem> harmonise = HarmoniseMenuItems(
+        engine_, this, [this](const ThemeDocument& chosen) { ApplyChosenProgression(chosen); });
     commands.insert(
         commands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, commands.size())),
         std::make_move_iterator(harmonise.begin()), std::make_move_iterator(harmonise.end()));
@@ -135,11 +129,24 @@ void MainWindow::SetChordNaming(ChordNaming naming) {
     RefreshDisplay();
 }
 
+void MainWindow::ApplyChosenProgression(const ThemeDocument& chosen) {
+    const DocumentSnapshot before = TakeSnapshot(engine_);
+    ApplyProgression(engine_, chosen);
+    RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+    RefreshDisplay();
+}
+
 // Window thread.
 void MainWindow::OpenTakeView() {
     if (takeView_ == nullptr) {
         takeView_ = new TakeView(
-            engine_, [this](const std::function<void()>& body) { RunAsCommand(body); }, this);
+            engine_, [this](const std::function<void()>& body) { RunAsCommand(body); },
+            [this](int take) {
+                HarmoniseTakeCommand(engine_, this, take, [this](const ThemeDocument& chosen) {
+                    ApplyChosenProgression(chosen);
+                });
+            },
+            this);
         // Under the main window where the screen has room, so that it hides none of its cells.
         const QRect screen = this->screen()->availableGeometry();
         const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 1);

@@ -83,6 +83,9 @@ class MainWindow : public QWidget {
     // Window thread. 演奏を見る: opens the take view, or raises it when open; the open one or null.
     void OpenTakeView();
     TakeView* OpenedTakeView() const;
+    // Window thread. A progression chosen for a take (演奏に和音を付ける…): one edit of the key and
+    // the sixteen codes.
+    void ApplyChosenProgression(const ThemeDocument& chosen);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -123,8 +123,11 @@ class RollCanvas final : public QWidget {
 };
 
 TakeView::TakeView(Engine& engine, std::function<void(const std::function<void()>&)> runCommand,
-                   QWidget* parent)
-    : QWidget(parent, Qt::Window), engine_(engine), runCommand_(std::move(runCommand)) {
+                   std::function<void(int take)> harmonise, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      engine_(engine),
+      runCommand_(std::move(runCommand)),
+      harmonise_(std::move(harmonise)) {
     setWindowTitle(QStringLiteral("演奏を見る"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
@@ -236,8 +239,12 @@ void TakeView::FillMenu() {
     QAction* score = menu_->addAction(QStringLiteral("演奏を楽譜に書き出す…"), this, [this, index] {
         runCommand_([this, index] { ExportTakeScoreCommand(engine_, this, index); });
     });
+    QAction* chords = menu_->addAction(QStringLiteral("演奏に和音を付ける…"), this, [this, index] {
+        runCommand_([this, index] { harmonise_(index); });
+    });
     midi->setEnabled(!takes.empty());
     score->setEnabled(!takes.empty());
+    chords->setEnabled(!takes.empty());
     if (takes.empty()) return;
     menu_->addSeparator();
     auto* group = new QActionGroup(menu_);

@@ -33,9 +33,10 @@ class TakeView final : public QWidget {
     Q_OBJECT
 
   public:
-    // Window thread. `runCommand` runs an export as one of the main window's commands.
+    // Window thread. `runCommand` runs an export as one of the main window's commands;
+    // `harmonise` opens 演奏に和音を付ける… for a take (an index of ListTakes).
     TakeView(Engine& engine, std::function<void(const std::function<void()>&)> runCommand,
-             QWidget* parent);
+             std::function<void(int take)> harmonise, QWidget* parent);
 
     // Window thread. Reads the slots' names and the takes anew (after every command of the main
     // window: Play, Stop and edits), and polls while a take runs.
@@ -63,6 +64,7 @@ class TakeView final : public QWidget {
 
     Engine& engine_;
     std::function<void(const std::function<void()>&)> runCommand_;
+    std::function<void(int take)> harmonise_;
     QMenu* menu_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     RollCanvas* canvas_ = nullptr;

@@ -1,8 +1,11 @@
 // 演奏を見る: opened from the right-click menu beside the takes' exports, it draws a kept take
 // over the slots with their names and each note in its role's colour, follows the take that Play
 // starts while it grows, and rests once Stop has kept it.
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -149,22 +152,36 @@ class TakeViewTest : public QObject {
         // The menu lists the running take first, shown, and the kept one after it.
         emit view->takeMenu()->aboutToShow();
         const QStringList texts = MenuTexts(*view->takeMenu());
-        QCOMPARE(texts.size(), 5);
-        QCOMPARE(texts.mid(0, 3), QStringList({QString::fromUtf8("演奏を書き出す…"),
+        QCOMPARE(texts.size(), 6);
+        QCOMPARE(texts.mid(0, 4), QStringList({QString::fromUtf8("演奏を書き出す…"),
                                                QString::fromUtf8("演奏を楽譜に書き出す…"),
+                                               QString::fromUtf8("演奏に和音を付ける…"),
                                                QStringLiteral("-")}));
-        QVERIFY(texts[3].endsWith(QString::fromUtf8("演奏中")));
-        QVERIFY(view->takeMenu()->actions()[3]->isChecked());
+        QVERIFY(texts[4].endsWith(QString::fromUtf8("演奏中")));
+        QVERIFY(view->takeMenu()->actions()[4]->isChecked());
 
         f.window->DispatchCommand(kStopButton);
         QVERIFY(!takes.running);
         QVERIFY(!view->polling());
         QCOMPARE(view->layout().notes.size(), std::size_t{2});  // now kept, still shown
-        view->takeMenu()->actions()[4]->trigger();               // the earlier take
+        view->takeMenu()->actions()[5]->trigger();               // the earlier take
         QCOMPARE(view->shownTake(), 1);
         QCOMPARE(view->layout().notes.size(), std::size_t{2});
         QCOMPARE(view->layout().notes[0].box.x, 168);
         QCOMPARE(view->layout().notes[0].role, NoteRole::ChordTone);
+
+        // Its chords are asked for the take it shows, here the earlier one.
+        emit view->takeMenu()->aboutToShow();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (window == nullptr) return;
+            opened = window->windowTitle();
+            if (qobject_cast<QMessageBox*>(window) != nullptr) opened += QStringLiteral(": message");
+            window->close();
+        });
+        view->takeMenu()->actions()[2]->trigger();
+        QCOMPARE(opened, QString::fromUtf8("演奏に和音を付ける"));
     }
 };
 

@@ -31,6 +31,9 @@ struct SampleClockView {
     double nominalHz = 0;
 };
 
+// The one writing thread. A mapping of `frame` to `timeNs` (see SampleClock), published whole.
+void WriteSampleClock(SampleClock& out, std::uint32_t locks, double frame, double timeNs,
+                      double nsPerFrame, double nominalHz);
 // Audio thread, after ClockCallback. `latencyNs`: from a message's due time to its frame.
 void PublishSampleClock(SampleClock& out, const AudioClock& clock, std::int64_t latencyNs);
 // Audio thread (or any, once the audio has stopped): no mapping any more.

@@ -41,9 +41,12 @@ void InstallWakeHandler() {
 struct ArmedTimer {
     std::int64_t periodNs = 0;
     std::int64_t startNs = 0;            // when it was armed: tick 1 is due one period later
-    const SampleClock* clock = nullptr;  // the sample clock the deadlines follow, if any
+    const SampleClock* clock = nullptr;    // the sample clock the deadlines follow, if any
+    const SampleClock* leading = nullptr;  // the one they follow instead while it is published
     TickFunction tick = nullptr;
     void* context = nullptr;
+    TickPlacer placer = nullptr;
+    void* placerContext = nullptr;
     std::int64_t changedPeriodNs = 0;  // timer thread only: asked for by the tick running
 
     // Sequentially consistent, both: see RunTimer.
@@ -58,7 +61,10 @@ struct ArmedTimer {
 }  // namespace
 
 struct ThreadTimer::Impl {
-    const SampleClock* clock = nullptr;  // fixed from construction
+    const SampleClock* clock = nullptr;    // fixed from construction
+    const SampleClock* leading = nullptr;  // fixed from construction
+    TickPlacer placer = nullptr;           // fixed before the first arming
+    void* placerContext = nullptr;
     std::mutex mutex;                    // guards the table, never held while a thread is stopped
     std::map<unsigned, std::unique_ptr<ArmedTimer>> armed;
     unsigned nextId = 1;
@@ -84,9 +90,13 @@ void RunTimer(ArmedTimer& timer) {
     sigaddset(&wake, kWakeSignal);
     pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);  // whatever the arming thread had blocked
 
-    TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs, timer.clock);
+    TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs,
+                                              FollowedClock(timer.leading, timer.clock));
+    std::int64_t placedNs = 0;
+    bool placed = timer.placer != nullptr && timer.placer(timer.placerContext, false, placedNs);
     for (;;) {
-        const timespec due = TimerTimespec(schedule.dueNs);
+        const std::int64_t dueNs = placed ? placedNs : schedule.dueNs;
+        const timespec due = TimerTimespec(dueNs);
         timer.sleeping.store(true);
         if (timer.stop.load()) break;
         const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
@@ -95,13 +105,21 @@ void RunTimer(ArmedTimer& timer) {
         if (slept != 0) continue;  // woken early by something else: same deadline
         const std::int64_t nowNs = MonotonicNowNs();
         tRunning = &timer;
-        timer.tick(timer.context, schedule.dueNs);
+        timer.tick(timer.context, dueNs);
         tRunning = nullptr;
         if (timer.changedPeriodNs > 0) {
             schedule.periodNs = timer.changedPeriodNs;  // the next deadline one new period on
             timer.changedPeriodNs = 0;
         }
-        AdvanceTickSchedule(schedule, nowNs, timer.clock);
+        const bool wasPlaced = placed;
+        placed = timer.placer != nullptr && timer.placer(timer.placerContext, true, placedNs);
+        if (placed) continue;
+        const SampleClock* clock = FollowedClock(timer.leading, timer.clock);
+        if (wasPlaced) {
+            schedule = StartTickSchedule(dueNs, schedule.periodNs, clock);  // one period on
+        } else {
+            AdvanceTickSchedule(schedule, nowNs, clock);
+        }
     }
 
     std::lock_guard lock(timer.exitMutex);
@@ -125,8 +143,10 @@ void StopTimer(ArmedTimer& timer) {
 
 }  // namespace
 
-ThreadTimer::ThreadTimer(const SampleClock* clock) : impl_(std::make_unique<Impl>()) {
+ThreadTimer::ThreadTimer(const SampleClock* clock, const SampleClock* leading)
+    : impl_(std::make_unique<Impl>()) {
     impl_->clock = clock;
+    impl_->leading = leading;
     InstallWakeHandler();
 }
 
@@ -148,6 +168,9 @@ unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* contex
     timer->tick = tick;
     timer->context = context;
     timer->clock = impl_->clock;
+    timer->leading = impl_->leading;
+    timer->placer = impl_->placer;
+    timer->placerContext = impl_->placerContext;
     timer->startNs = MonotonicNowNs();
 
     std::lock_guard lock(impl_->mutex);
@@ -206,5 +229,10 @@ void ThreadTimer::ChangePeriodFromTick(int periodMs) {
 }
 
 double ThreadTimer::PeriodScale() const {
-    return ::PeriodScale(impl_->clock);
+    return ::PeriodScale(FollowedClock(impl_->leading, impl_->clock));
+}
+
+void ThreadTimer::SetTickPlacer(TickPlacer placer, void* context) {
+    impl_->placer = placer;
+    impl_->placerContext = context;
 }

@@ -65,6 +65,11 @@ void AdvanceTickSchedule(TickSchedule& s, std::int64_t nowNs, const SampleClock*
     }
 }
 
+const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock) {
+    SampleClockView view;
+    return leading != nullptr && ReadSampleClock(*leading, view) ? leading : clock;
+}
+
 double PeriodScale(const SampleClock* clock) {
     SampleClockView view;
     return Usable(clock, view) ? view.nsPerFrame * view.nominalHz / 1e9 : 1;

@@ -29,6 +29,10 @@ TickSchedule StartTickSchedule(std::int64_t armedNs, std::int64_t periodNs,
 // afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
 void AdvanceTickSchedule(TickSchedule& schedule, std::int64_t nowNs, const SampleClock* clock);
 
+// Any thread: one read, no waiting. The clock the ticks follow: `leading` (the JACK port's frame
+// clock) while it is published, else `clock` (the synthesizer's); either may be null.
+const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock);
+
 // Any thread: one read, no waiting. CLOCK_MONOTONIC nanoseconds per nanosecond of a period on
 // the sample clock (nominal / measured rate); 1 with no usable mapping.
 double PeriodScale(const SampleClock* clock);

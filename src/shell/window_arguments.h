@@ -1,10 +1,13 @@
-// The window program's command line: `sorvanta [THEME]`, `--help`, `--version`. Read before Qt
+// The window program's command line: `sorvanta [--sync SOURCE] [THEME]`, `--help`, `--version`. Read before Qt
 // starts, so that --help and --version need no display; Qt itself sees only the program's name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "playback/sync_source.h"
 
 enum class WindowAction { Run, Help, Version, Error };
 
@@ -12,6 +15,9 @@ struct WindowArguments {
     WindowAction action = WindowAction::Run;
     std::string themePath;  // the theme to open once the window is up; empty for none
     std::string error;      // with WindowAction::Error: one line saying what is wrong
+    // `--sync NAME` (or `--sync=NAME`): the source of tempo and place from the start; none given,
+    // the one the menu chose last time.
+    std::optional<SyncSource> sync;
 };
 
 // Any thread. Reads the arguments after the program's name. `--` ends the options, so a theme

@@ -15,8 +15,8 @@ struct WindowArguments {
     WindowAction action = WindowAction::Run;
     std::string themePath;  // the theme to open once the window is up; empty for none
     std::string error;      // with WindowAction::Error: one line saying what is wrong
-    // `--sync NAME` (or `--sync=NAME`): the source of tempo and place from the start; none given,
-    // the one the menu chose last time.
+    // `--sync NAME` (or `--sync=NAME`): the source of tempo and place from the start (the menu
+    // changes it while the window runs); none given, the program's own.
     std::optional<SyncSource> sync;
 };
 

@@ -17,6 +17,7 @@
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
+//   sync           set once at start-up (null in most tests); see playback/sync.h
 #pragma once
 
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "playback/timer.h"
 
 struct GrooveLibrary;
+struct Sync;
 struct Takes;
 
 // The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
@@ -73,4 +75,5 @@ struct Engine {
     MidiOut midi;
     TimerService& timer;
     Takes* takes = nullptr;
+    Sync* sync = nullptr;  // set once at start-up by the window program (null in most tests)
 };

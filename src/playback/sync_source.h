@@ -10,13 +10,14 @@ enum class SyncSource { Own, Jack };
 
 struct SyncSourceName {
     SyncSource source;
-    std::string_view name;  // as the command line and the config folder spell it
+    std::string_view name;  // as the command line spells it
+    const char* menuText;   // UTF-8, the item of the menu's "同期"
 };
 
 // One row a source, in the order the menu lists them.
 inline constexpr SyncSourceName kSyncSources[] = {
-    {SyncSource::Own, "own"},
-    {SyncSource::Jack, "jack"},
+    {SyncSource::Own, "own", "自分のテンポ"},
+    {SyncSource::Jack, "jack", "JACK トランスポート"},
 };
 
 // Any thread. The source spelt `name`; none for a name not in the table.

@@ -93,7 +93,7 @@ void RunTimer(ArmedTimer& timer) {
     TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs,
                                               FollowedClock(timer.leading, timer.clock));
     std::int64_t placedNs = 0;
-    bool placed = timer.placer != nullptr && timer.placer(timer.placerContext, false, placedNs);
+    bool placed = timer.placer != nullptr && timer.placer(timer.placerContext, false, 0, placedNs);
     for (;;) {
         const std::int64_t dueNs = placed ? placedNs : schedule.dueNs;
         const timespec due = TimerTimespec(dueNs);
@@ -112,7 +112,7 @@ void RunTimer(ArmedTimer& timer) {
             timer.changedPeriodNs = 0;
         }
         const bool wasPlaced = placed;
-        placed = timer.placer != nullptr && timer.placer(timer.placerContext, true, placedNs);
+        placed = timer.placer != nullptr && timer.placer(timer.placerContext, true, dueNs, placedNs);
         if (placed) continue;
         const SampleClock* clock = FollowedClock(timer.leading, timer.clock);
         if (wasPlaced) {

@@ -15,9 +15,11 @@
 #include "playback/timer.h"
 
 // Timer thread, before the first sleep of an arming (`afterTick` false) and right after each tick
-// (true), before the thread looks whether it was killed. True with the next deadline in `dueNs`;
-// false leaves the timer on its own schedule (on from the last deadline it kept).
-using TickPlacer = bool (*)(void* context, bool afterTick, std::int64_t& dueNs);
+// (true, with that tick's deadline in `lastDueNs`), before the thread looks whether it was
+// killed. True with the next deadline in `dueNs`; false leaves the timer on its own schedule (on
+// from the last deadline it kept).
+using TickPlacer = bool (*)(void* context, bool afterTick, std::int64_t lastDueNs,
+                            std::int64_t& dueNs);
 
 class ThreadTimer final : public TimerService {
   public:

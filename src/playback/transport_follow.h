@@ -15,22 +15,10 @@
 #include <mutex>
 
 #include "audio/sample_clock.h"
+#include "midi/jack_transport.h"
 #include "playback/host_transport.h"
 
 struct Engine;
-
-// What a transport says at one moment.
-struct TransportPoint {
-    bool rolling = false;
-    std::int64_t frame = 0;     // the clock's frame of this moment (JACK's frame time)
-    std::int64_t position = 0;  // the transport's own frame there
-    double sampleRate = 48000;
-    bool bars = false;  // a timebase master gives the three below
-    std::int64_t bar = 1;  // counts from 1
-    double barBeat = 0;    // beats into the bar, from 0
-    double beatsPerBar = 4;
-    double beatsPerMinute = 120;
-};
 
 struct TransportFollow {
     Engine* engine = nullptr;            // whose ticks are placed

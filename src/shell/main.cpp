@@ -1,5 +1,5 @@
-// The window program: `sorvanta [THEME]` (shell/window_arguments.h). Qt sees only the program's
-// name.
+// The window program: `sorvanta [--sync SOURCE] [THEME]` (shell/window_arguments.h). Qt sees
+// only the program's name.
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "playback/engine.h"
 #include "playback/grooves.h"
 #include "playback/play_along.h"
+#include "playback/sync.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/main_window.h"
@@ -51,8 +52,12 @@ int main(int argc, char** argv) {
     // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
     // behind in a stuck sound server may still write it while the process ends.
     static SampleClock sampleClock;
-    ThreadTimer timer(&sampleClock);
+    // The port on JACK publishes JACK's frame clock, which the ticks follow instead, and JACK's
+    // transport (playback/sync.h). Static for the same reason.
+    static Sync sync;
+    ThreadTimer timer(&sampleClock, &sync.jackClock);
     Engine engine(timer);
+    AttachSync(engine, sync, timer);
     GrooveLibrary grooves;  // fixed from here on: the menu and the ticks read it
     std::string grooveProblem;
     if (LoadGrooveFile(GrooveFilePath(), grooves, grooveProblem)) {
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
     window.StartAfterFirstFrame([&, themePath] {
         InstallJapaneseQtTexts(application);
         OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+        if (arguments.sync) ChooseSyncSource(engine, sync, *arguments.sync);
         if (!themePath.empty()) window.OpenGivenTheme(themePath);
     });
     window.show();

@@ -16,6 +16,7 @@
 #include "shell/ramp_menu.h"
 #include "shell/remembered_settings.h"
 #include "shell/suggestion_menu.h"
+#include "shell/sync_menu.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drop.h"
 
@@ -85,6 +86,7 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
+    for (ContextMenuItem& item : SyncMenuItems(engine_)) items.push_back(std::move(item));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {

@@ -80,7 +80,8 @@ int Play(const std::string& theme, double seconds, const std::string& groove) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     SampleClockView view;
     const double ppm =
-        ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / kRate - 1) * 1e6 : 0;
+        ReadSampleClock(sampleClock, view) ? (1e9 / view.nsPerFrame / view.nominalHz - 1) * 1e6
+                                           : 0;
     std::printf(
         "the synthesizer's loop: sample clock %+.0f ppm from CLOCK_MONOTONIC, %u restarts; ticks "
         "on %s\n",
@@ -123,6 +124,13 @@ double Percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(p * (v.size() - 1))];
 }
 
+// The recording's rate, which the export renders at too: SORVANTA_BENCH_RATE (the sink's), or
+// 44.1 kHz.
+int RecordingRate() {
+    const char* rate = std::getenv("SORVANTA_BENCH_RATE");
+    return rate != nullptr && std::atoi(rate) > 0 ? std::atoi(rate) : kRate;
+}
+
 // The frames at which the drums strike in `passes` passes of `groove` over `theme`, as the export
 // renders them.
 std::vector<long> DrumFrames(const std::string& theme, const std::string& groove, int passes) {
@@ -133,7 +141,8 @@ std::vector<long> DrumFrames(const std::string& theme, const std::string& groove
     StartVirtualPlayback(run, false);
     PlayTicks(run, TicksToPlay(run, passes), [&](long long, std::span<const StreamMessage> group) {
         for (const StreamMessage& m : group) {
-            if (m.status == 0x99 && m.data2 > 0) frames.push_back(m.dueNs * kRate / 1'000'000'000);
+            if (m.status == 0x99 && m.data2 > 0)
+                frames.push_back(m.dueNs * RecordingRate() / 1'000'000'000);
         }
         return true;
     });
@@ -143,6 +152,7 @@ std::vector<long> DrumFrames(const std::string& theme, const std::string& groove
 }
 
 int Align(const std::string& theme, const std::string& recordingPath, const std::string& groove) {
+    const int rate = RecordingRate();
     const std::vector<float> live = Mono(ReadAll(recordingPath), 0);
     VirtualPlayback run;
     if (!LoadTheme(run, theme)) return 1;
@@ -151,11 +161,11 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
     StartVirtualPlayback(run, groove.empty());
     const int period = TickPeriodMs(run);
     const long long perPass = TicksPerPass(run);
-    const int passes = static_cast<int>(live.size() / kRate * 1000 / (period * perPass)) + 1;
+    const int passes = static_cast<int>(live.size() / rate * 1000 / (period * perPass)) + 1;
     std::string error;
-    auto synth = MakeOfflineSynth(&error);
+    auto synth = MakeOfflineSynth(&error, rate);
     const std::string wavPath = "/tmp/sorvanta-bench-align.wav";
-    if (!synth || !WriteAudioFile(run, passes, *synth, AudioFormat::Wav, "bench", wavPath, error)) {
+    if (!synth || !WriteAudioFile(run, passes, *synth, AudioFormat::Wav, rate, "bench", wavPath, error)) {
         std::fprintf(stderr, "export: %s\n", error.c_str());
         return 1;
     }
@@ -171,7 +181,7 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
     const int window = 1024;
     const int lead = 64;
     int unmatched = 0;
-    const int maxLag = kRate * 15 / 1000;
+    const int maxLag = rate * 15 / 1000;
     std::vector<double> ticks;
     std::vector<double> lags;
     // The onsets aligned: each arpeggio step, or each drum hit.
@@ -179,9 +189,9 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
     for (long long tick = 0;; ++tick) {
         if (!groove.empty() && tick >= static_cast<long long>(drums.size())) break;
         // The export's file starts at the first tick, one period after Play.
-        const long onset = groove.empty() ? static_cast<long>(tick * period * kRate / 1000)
+        const long onset = groove.empty() ? static_cast<long>(tick * period * rate / 1000)
                                           : drums[static_cast<std::size_t>(tick)] -
-                                                static_cast<long>(period * kRate / 1000);
+                                                static_cast<long>(period * rate / 1000);
         const long at = onset - lead;
         if (at < 0) continue;
         if (at + window >= static_cast<long>(exported.size())) break;
@@ -216,7 +226,7 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
                 std::fprintf(stderr, "%lld unmatched %.2f\n", tick, best);
             continue;
         }
-        ticks.push_back(onset / (period * kRate / 1000.0));  // in periods, for the rate below
+        ticks.push_back(onset / (period * rate / 1000.0));  // in periods, for the rate below
         lags.push_back(bestLag);
         if (std::getenv("SORVANTA_BENCH_LAGS"))
             std::fprintf(stderr, "%lld %d %.3f\n", tick, bestLag, best);
@@ -253,14 +263,14 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
         }
         slope = stt > 0 ? stl / stt : 0;  // frames per tick
         for (std::size_t i = 0; i < lags.size(); ++i) {
-            use[i] = std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) < 0.003 * kRate;
+            use[i] = std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) < 0.003 * rate;
         }
     }
     std::vector<double> plain;
     std::vector<double> fitted;
     for (std::size_t i = 0; i < lags.size(); ++i) {
-        plain.push_back(std::abs(lags[i] - median) * 1000.0 / kRate);
-        fitted.push_back(std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) * 1000.0 / kRate);
+        plain.push_back(std::abs(lags[i] - median) * 1000.0 / rate);
+        fitted.push_back(std::abs(lags[i] - (ml + slope * (ticks[i] - mt))) * 1000.0 / rate);
     }
     std::printf(
         "steps %zu matched, %d unmatched (period %d ms), offset %ld frames + median lag %.0f\n",
@@ -271,7 +281,7 @@ int Align(const std::string& theme, const std::string& recordingPath, const std:
         "deviation, offset and rate:   p50 %.2f ms, p99 %.2f ms, max %.2f ms "
         "(the server's clock %+.0f ppm from CLOCK_MONOTONIC)\n",
         Percentile(fitted, 0.5), Percentile(fitted, 0.99), Percentile(fitted, 1.0),
-        slope / (period * kRate / 1000.0) * 1e6);
+        slope / (period * rate / 1000.0) * 1e6);
     return 0;
 }
 

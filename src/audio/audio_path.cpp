@@ -31,7 +31,24 @@ void ApplyAtOnce(AudioPath& path) {
     SilenceAfterLoss(path, path.atOnce, path.lostAtOnceSeen);
 }
 
+// Audio thread. The first callback after an outage: of what was due before this callback's
+// first frame, only what ends or sets up a sound is applied.
+void ApplyStale(AudioPath& path, MessageQueue& queue) {
+    while (const TimedMessage* message = QueuePeek(queue)) {
+        if (ClockFrameAt(path.clock, message->dueNs + path.latencyNs) >= path.clock.frame) break;
+        if (!IsStrike(*message)) path.sink.apply(path.sink.context, *message);
+        QueuePop(queue);
+    }
+}
+
 }  // namespace
+
+void AudioPathResume(AudioPath& path) {
+    if (path.clock.locked) path.clock.frame += path.clock.periodFrames;  // the last one rendered
+    path.clock.locked = false;
+    path.clock.coasting = 0;
+    path.resuming = true;
+}
 
 void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs,
                    SampleClock* published) {
@@ -48,7 +65,14 @@ void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int6
 void AudioPathCallback(AudioPath& path, std::int64_t nowNs, int frames, float* left, float* right) {
     if (frames <= 0) return;
     ClockCallback(path.clock, nowNs, frames);
+    path.callbacks.fetch_add(1, std::memory_order_relaxed);
     if (path.published) PublishSampleClock(*path.published, path.clock, path.latencyNs);
+    if (path.resuming) {
+        ApplyStale(path, path.atOnce);
+        ApplyStale(path, path.queue);
+        path.sink.apply(path.sink.context, TimedMessage{.kind = MessageKind::Silence});
+        path.resuming = false;
+    }
     ApplyAtOnce(path);
     for (int done = 0; done < frames; done += kBlockFrames) {
         const int n = std::min(kBlockFrames, frames - done);

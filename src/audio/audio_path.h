@@ -5,6 +5,7 @@
 // the same path in virtual time, so it places the same notes on the same frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/audio_clock.h"
@@ -40,11 +41,21 @@ struct AudioPath {
     std::uint32_t lostSeen = 0;
     std::uint32_t lostAtOnceSeen = 0;
     SampleClock* published = nullptr;  // where each callback publishes the clock, if anywhere
+    // Set between two outputs, for the first callback of the next: what fell due meanwhile is
+    // dropped (strikes) or applied (everything else), and every voice is silenced.
+    bool resuming = false;
+    // Callbacks so far: a driver whose count stands still has stopped calling.
+    std::atomic<std::uint64_t> callbacks{0};
 };
 
 // Any thread, before the first callback. `published`, when given, must outlive the callbacks.
 void AudioPathInit(AudioPath& path, SynthSink sink, double sampleRate, std::int64_t latencyNs,
                    SampleClock* published = nullptr);
+// Any thread, while no callback runs: after an output was lost and before the next one starts.
+// Its first callback starts the clock's loop afresh (the frames count on), drops the strikes that
+// fell due while there was no output, applies the releases and program changes among them, and
+// silences what still sounds, so the sound comes back with the next step and no note hangs.
+void AudioPathResume(AudioPath& path);
 // Audio thread. One callback: `frames` frames of silence-initialised stereo in `left`/`right`
 // come back rendered and limited. `nowNs` is CLOCK_MONOTONIC at the callback's start. What
 // waits in `atOnce` goes into the first block, before anything of `queue`.

@@ -1,97 +1,310 @@
 #include "audio/pulse_output.h"
 
-#include <pulse/simple.h>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "audio/monotonic_clock.h"
+#include "audio/realtime.h"
 
 struct PulseOutput {
-    pa_simple* stream = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
     PulseRender render = nullptr;
-    void* context = nullptr;
+    void* renderContext = nullptr;
     int periodFrames = 0;
+    int sampleRate = 0;
+    std::size_t periodBytes = 0;
+    std::size_t written = 0;  // of the current period; periodBytes: the next is due to render
     std::vector<float> left;
     std::vector<float> right;
     std::vector<float> interleaved;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
+    // Until the server asks for periods at their pace, it gets silence: a new stream's first
+    // period is often taken a second before the next (the sink starting up), and a clock that
+    // locked on it would be off by that second until it noticed.
+    bool flowing = false;
+    bool realtimeAsked = false;
+    int silentPeriods = 0;
+    std::int64_t lastAskedNs = 0;
+    bool timedOut = false;  // the opening's deadline passed (under the loop's lock)
+    int sinkRate = 0;       // the default sink's, once asked (under the loop's lock)
+    bool sinkAnswered = false;
+    bool stopping = false;  // closing: render no more (under the loop's lock)
+    std::atomic<bool> lost{false};
 };
 
 namespace {
 
-// The output's audio thread. Ends when asked or when the server goes away (the write fails).
-void RunOutput(PulseOutput& output) {
-    const auto frames = static_cast<std::size_t>(output.periodFrames);
-    while (!output.stopping.load(std::memory_order_relaxed)) {
-        std::fill(output.left.begin(), output.left.end(), 0.0f);
-        std::fill(output.right.begin(), output.right.end(), 0.0f);
-        output.render(output.context, MonotonicNowNs(), output.periodFrames, output.left.data(),
-                      output.right.data());
-        for (std::size_t i = 0; i < frames; ++i) {
-            output.interleaved[2 * i] = output.left[i];
-            output.interleaved[2 * i + 1] = output.right[i];
-        }
-        int error = 0;
-        if (pa_simple_write(output.stream, output.interleaved.data(),
-                            output.interleaved.size() * sizeof(float), &error) < 0) {
+// Silent periods after which the stream counts as flowing whatever its pace.
+constexpr int kMaxSilentPeriods = 100;
+// Above the playback timer's 40 (a tick never holds up a period), below the sound servers' own
+// audio threads.
+constexpr int kAudioPriority = 45;
+
+
+// The audio thread (the loop's). True once the server asks for periods at their pace: two asked
+// for within two periods of each other.
+bool Flowing(PulseOutput& output, std::int64_t nowNs) {
+    if (output.flowing) return true;
+    const std::int64_t periodNs =
+        static_cast<std::int64_t>(output.periodFrames) * 1'000'000'000 / output.sampleRate;
+    output.flowing = (output.lastAskedNs != 0 && nowNs - output.lastAskedNs < 2 * periodNs) ||
+                     ++output.silentPeriods > kMaxSilentPeriods;
+    output.lastAskedNs = nowNs;
+    return output.flowing;
+}
+
+// The audio thread (the loop's). A period is rendered only when the server has room for some of
+// it, and handed over whole before the next is rendered, as a blocking write would.
+void Fill(PulseOutput& output) {
+    if (output.stopping || output.lost.load(std::memory_order_relaxed)) return;
+    if (pa_stream_get_state(output.stream) != PA_STREAM_READY) return;  // its state says more
+    if (!output.realtimeAsked) {
+        // Once, before the first period: the stream's periods need the CPU on time, under load
+        // too. Refused, the thread runs on at normal priority.
+        output.realtimeAsked = true;
+        MakeThisThreadRealtime(kAudioPriority);
+    }
+    for (;;) {
+        const std::size_t room = pa_stream_writable_size(output.stream);
+        if (room == static_cast<std::size_t>(-1)) {
+            output.lost.store(true, std::memory_order_relaxed);
             return;
         }
+        if (room == 0) return;
+        if (output.written == output.periodBytes) {
+            std::fill(output.left.begin(), output.left.end(), 0.0f);
+            std::fill(output.right.begin(), output.right.end(), 0.0f);
+            const std::int64_t nowNs = MonotonicNowNs();
+            if (Flowing(output, nowNs)) {
+                output.render(output.renderContext, nowNs, output.periodFrames,
+                              output.left.data(), output.right.data());
+            }
+            for (std::size_t i = 0; i < output.left.size(); ++i) {
+                output.interleaved[2 * i] = output.left[i];
+                output.interleaved[2 * i + 1] = output.right[i];
+            }
+            output.written = 0;
+        }
+        const std::size_t n = std::min(room, output.periodBytes - output.written);
+        const auto* bytes = reinterpret_cast<const char*>(output.interleaved.data());
+        if (pa_stream_write(output.stream, bytes + output.written, n, nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0) {
+            output.lost.store(true, std::memory_order_relaxed);
+            return;
+        }
+        output.written += n;
     }
+}
+
+// The audio thread (the loop's).
+void OnWritable(pa_stream*, std::size_t, void* output) {
+    Fill(*static_cast<PulseOutput*>(output));
+}
+
+// The loop's thread. A connection that failed or ended is lost for good.
+void OnContextState(pa_context* context, void* data) {
+    auto& output = *static_cast<PulseOutput*>(data);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+        output.lost.store(true, std::memory_order_relaxed);
+    pa_threaded_mainloop_signal(output.loop, 0);
+}
+
+// The loop's thread.
+void OnStreamState(pa_stream* stream, void* data) {
+    auto& output = *static_cast<PulseOutput*>(data);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+        output.lost.store(true, std::memory_order_relaxed);
+    pa_threaded_mainloop_signal(output.loop, 0);
+}
+
+// The loop's thread.
+void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+    auto& output = *static_cast<PulseOutput*>(data);
+    output.timedOut = true;
+    pa_threaded_mainloop_signal(output.loop, 0);
+}
+
+// Loader thread, holding the loop's lock. Waits for the server's answers until `ready` holds,
+// the connection is lost or the deadline passed.
+template <typename Ready>
+bool WaitFor(PulseOutput& output, Ready ready) {
+    while (!ready()) {
+        if (output.lost.load(std::memory_order_relaxed) || output.timedOut) return false;
+        pa_threaded_mainloop_wait(output.loop);
+    }
+    return true;
+}
+
+// The loop's thread. What the server says about its default sink.
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int end, void* data) {
+    auto& output = *static_cast<PulseOutput*>(data);
+    if (end == 0 && info != nullptr) output.sinkRate = static_cast<int>(info->sample_spec.rate);
+    output.sinkAnswered = true;
+    pa_threaded_mainloop_signal(output.loop, 0);
+}
+
+// Loader thread, holding the loop's lock. Connects to the server, within a deadline that
+// `deadline` holds until freed; false when the server refused or did not answer in time.
+bool ConnectContext(PulseOutput& output, const char* name, int timeoutMs,
+                    pa_time_event*& deadline) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
+    output.context = pa_context_new(api, name);
+    if (output.context == nullptr) return false;
+    pa_context_set_state_callback(output.context, OnContextState, &output);
+    deadline = pa_context_rttime_new(
+        output.context, pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000, OnDeadline,
+        &output);
+    return pa_context_connect(output.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+           WaitFor(output,
+                   [&] { return pa_context_get_state(output.context) == PA_CONTEXT_READY; });
+}
+
+// Loader thread, holding the loop's lock. Connects and starts the stream; false when the server
+// refused or did not answer in time.
+bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutMs) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
+    pa_time_event* deadline = nullptr;
+    bool connected = false;
+    if (ConnectContext(output, name, timeoutMs, deadline)) {
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
+                                    2};
+        output.stream = pa_stream_new(output.context, name, &format, nullptr);
+        if (output.stream != nullptr) {
+            pa_stream_set_state_callback(output.stream, OnStreamState, &output);
+            pa_stream_set_write_callback(output.stream, OnWritable, &output);
+            pa_buffer_attr attributes{};
+            attributes.maxlength = static_cast<std::uint32_t>(-1);
+            // The whole latency, the server's part included.
+            attributes.tlength = static_cast<std::uint32_t>(output.periodBytes);
+            attributes.prebuf = 0;  // never stop to refill: play on through an underrun
+            attributes.minreq = static_cast<std::uint32_t>(-1);
+            attributes.fragsize = static_cast<std::uint32_t>(-1);
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                              PA_STREAM_ADJUST_LATENCY |
+                                                              PA_STREAM_AUTO_TIMING_UPDATE);
+            connected =
+                pa_stream_connect_playback(output.stream, nullptr, &attributes, flags, nullptr,
+                                           nullptr) >= 0 &&
+                WaitFor(output,
+                        [&] { return pa_stream_get_state(output.stream) == PA_STREAM_READY; });
+        }
+    }
+    if (deadline != nullptr) api->time_free(deadline);
+    return connected;
+}
+
+// Loader thread, holding the loop's lock (or before the loop runs). Leaves the server.
+void Disconnect(PulseOutput& output) {
+    output.stopping = true;
+    if (output.stream != nullptr) {
+        pa_stream_set_write_callback(output.stream, nullptr, nullptr);
+        pa_stream_set_state_callback(output.stream, nullptr, nullptr);
+        pa_stream_disconnect(output.stream);
+        pa_stream_unref(output.stream);
+        output.stream = nullptr;
+    }
+    if (output.context != nullptr) {
+        pa_context_set_state_callback(output.context, nullptr, nullptr);
+        pa_context_disconnect(output.context);
+        pa_context_unref(output.context);
+        output.context = nullptr;
+    }
+}
+
+// Loader thread. A new output with its loop running, or null.
+std::unique_ptr<PulseOutput> NewOutput() {
+    auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);
+    if (!output) return nullptr;
+    output->loop = pa_threaded_mainloop_new();
+    if (output->loop == nullptr) return nullptr;
+    pa_threaded_mainloop_set_name(output->loop, "Sorvanta audio");
+    if (pa_threaded_mainloop_start(output->loop) < 0) {
+        pa_threaded_mainloop_free(output->loop);
+        return nullptr;
+    }
+    return output;
+}
+
+// Loader thread. Stops the loop's thread and frees everything.
+void Free(PulseOutput* output) {
+    pa_threaded_mainloop_lock(output->loop);
+    Disconnect(*output);
+    pa_threaded_mainloop_unlock(output->loop);
+    pa_threaded_mainloop_stop(output->loop);
+    pa_threaded_mainloop_free(output->loop);
+    delete output;
 }
 
 }  // namespace
 
-PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames, PulseRender render,
-                             void* context) {
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate), 2};
-    const auto periodBytes = static_cast<std::uint32_t>(periodFrames * 2 * sizeof(float));
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = periodBytes;  // the whole latency, server's part included
-    attributes.prebuf = 0;             // never stop to refill: play on through an underrun
-    attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, name, PA_STREAM_PLAYBACK, nullptr, name, &format,
-                                      nullptr, &attributes, &error);
-    if (stream == nullptr) return nullptr;
-    auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);
-    if (!output) {
-        pa_simple_free(stream);
-        return nullptr;
+int PulseDefaultSinkRate(const char* name, int timeoutMs) {
+    std::unique_ptr<PulseOutput> probe = NewOutput();
+    if (!probe) return 0;
+    pa_threaded_mainloop_lock(probe->loop);
+    pa_time_event* deadline = nullptr;
+    if (ConnectContext(*probe, name, timeoutMs, deadline)) {
+        pa_operation* asked = pa_context_get_sink_info_by_name(probe->context, "@DEFAULT_SINK@",
+                                                               OnSinkInfo, probe.get());
+        if (asked != nullptr) {
+            WaitFor(*probe, [&] { return probe->sinkAnswered; });
+            if (!probe->sinkAnswered) pa_operation_cancel(asked);
+            pa_operation_unref(asked);
+        }
     }
-    output->stream = stream;
+    if (deadline != nullptr) pa_threaded_mainloop_get_api(probe->loop)->time_free(deadline);
+    const int rate = probe->sinkRate;
+    pa_threaded_mainloop_unlock(probe->loop);
+    Free(probe.release());
+    return rate;
+}
+
+PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames, PulseRender render,
+                             void* context, int timeoutMs) {
+    std::unique_ptr<PulseOutput> output = NewOutput();
+    if (!output) return nullptr;
     output->render = render;
-    output->context = context;
+    output->renderContext = context;
     output->periodFrames = periodFrames;
+    output->sampleRate = sampleRate;
+    output->periodBytes = static_cast<std::size_t>(periodFrames) * 2 * sizeof(float);
+    output->written = output->periodBytes;
     const auto frames = static_cast<std::size_t>(periodFrames);
     try {
         output->left.resize(frames);
         output->right.resize(frames);
         output->interleaved.resize(2 * frames);
-        output->thread = std::thread(RunOutput, std::ref(*output));
     } catch (const std::bad_alloc&) {
-        pa_simple_free(stream);
+        Free(output.release());
         return nullptr;
-    } catch (const std::system_error&) {
-        pa_simple_free(stream);
+    }
+    pa_threaded_mainloop_lock(output->loop);
+    const bool connected = Connect(*output, name, sampleRate, timeoutMs);
+    pa_threaded_mainloop_unlock(output->loop);
+    if (!connected) {
+        Free(output.release());
         return nullptr;
     }
     return output.release();
 }
 
+bool PulseOutputLost(const PulseOutput* output) {
+    return output->lost.load(std::memory_order_relaxed);
+}
+
 void ClosePulseOutput(PulseOutput* output) {
     if (output == nullptr) return;
-    output->stopping.store(true, std::memory_order_relaxed);
-    output->thread.join();
-    pa_simple_free(output->stream);
-    delete output;
+    Free(output);
 }

@@ -167,7 +167,7 @@ class Renderer {
 
 // Plays the run into every lane's file and commits them.
 bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> synths,
-            const std::array<int, 16>& laneOfChannel, AudioFormat format,
+            const std::array<int, 16>& laneOfChannel, AudioFormat format, int rate,
             std::span<const std::string> titles, std::span<const std::string> paths,
             std::string& error) {
     const int period = TickPeriodMs(run);
@@ -185,7 +185,6 @@ bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> syn
     // The 32-bit sizes of a WAV header hold about 6 hours (a little header and tags aside); the
     // test is made in milliseconds first, where it cannot overflow even for the largest --loops.
     constexpr std::int64_t kMaxWavFrames = (static_cast<std::int64_t>(UINT32_MAX) - 4096) / 4;
-    const int rate = AudioFormatRate(format);
     if (format == AudioFormat::Wav &&
         lengthMs + kReleaseTailMs > kMaxWavFrames / rate * 1000) {
         error = "too many passes for a WAV file (it holds at most about 6 hours)";
@@ -225,10 +224,10 @@ bool Render(VirtualPlayback& run, int passes, std::span<OfflineSynth* const> syn
 }  // namespace
 
 bool WriteAudioFile(VirtualPlayback& run, int passes, OfflineSynth& synth, AudioFormat format,
-                    std::string_view title, const std::string& path, std::string& error) {
+                    int rate, std::string_view title, const std::string& path, std::string& error) {
     OfflineSynth* const synths[] = {&synth};
     const std::string titles[] = {std::string(title)};
-    return Render(run, passes, synths, {}, format, titles, {&path, 1}, error);
+    return Render(run, passes, synths, {}, format, rate, titles, {&path, 1}, error);
 }
 
 std::vector<Stem> StemsOf(bool clicks, bool drums) {
@@ -251,7 +250,7 @@ std::string StemPath(const std::string& path, std::string_view stem) {
 }
 
 bool WriteAudioStems(VirtualPlayback& run, int passes, std::span<const Stem> stems,
-                     std::span<OfflineSynth* const> synths, AudioFormat format,
+                     std::span<OfflineSynth* const> synths, AudioFormat format, int rate,
                      std::string_view title, const std::string& path, std::string& error) {
     std::array<int, 16> laneOfChannel{};  // a channel no stem names sounds with the first
     std::vector<std::string> titles;
@@ -261,5 +260,5 @@ bool WriteAudioStems(VirtualPlayback& run, int passes, std::span<const Stem> ste
         titles.push_back(std::string(title) + " (" + std::string(stems[i].name) + ")");
         paths.push_back(StemPath(path, stems[i].name));
     }
-    return Render(run, passes, synths, laneOfChannel, format, titles, paths, error);
+    return Render(run, passes, synths, laneOfChannel, format, rate, titles, paths, error);
 }

@@ -1,5 +1,5 @@
 // The exported stream rendered offline by the built-in synthesizer into an audio file (stereo,
-// 16-bit, 44.1 kHz or Opus's 48 kHz; audio_file.h encodes it). Every message sounds at its time on the .mid's grid: the start's program
+// 16-bit, 44.1 kHz, 48 kHz on request or Opus's 48 kHz; audio_file.h encodes it). Every message sounds at its time on the .mid's grid: the start's program
 // changes and tick 0 at 0, tick k at k x period (live, the timer fires tick k one period later,
 // at (k + 1) x period after Play; the file starts where the first chord does, as the .mid
 // does); one period after the last tick every sounding note is released, and a tail lets them
@@ -25,11 +25,11 @@ inline std::int64_t FrameAtMs(std::int64_t ms, int rate) {
     return ms * rate / 1000;
 }
 // Plays `passes` passes of a started playback (which must have a step period) through `synth`
-// (made for the format's rate) into the file at `path`, tagged with `title`; it appears only
+// (made for `rate`, AudioFormatRate's for the format) into the file at `path`, tagged with `title`; it appears only
 // when it was written whole. False with `error` set when the rendering would be too long for a
 // WAV file or the file cannot be written.
 bool WriteAudioFile(VirtualPlayback& run, int passes, OfflineSynth& synth, AudioFormat format,
-                    std::string_view title, const std::string& path, std::string& error);
+                    int rate, std::string_view title, const std::string& path, std::string& error);
 
 // One part of the stream in a file of its own: its name (in the file's name and title) and the
 // MIDI channel it plays on.
@@ -50,5 +50,5 @@ std::string StemPath(const std::string& path, std::string_view stem);
 // renderer in the source). The files are committed one after another at the end; one that fails
 // leaves those before it written.
 bool WriteAudioStems(VirtualPlayback& run, int passes, std::span<const Stem> stems,
-                     std::span<OfflineSynth* const> synths, AudioFormat format,
+                     std::span<OfflineSynth* const> synths, AudioFormat format, int rate,
                      std::string_view title, const std::string& path, std::string& error);

@@ -180,8 +180,9 @@ bool AudioFormatFor(std::string_view path, AudioFormat& format) {
     return false;
 }
 
-int AudioFormatRate(AudioFormat format) {
-    return format == AudioFormat::Opus ? 48000 : 44100;
+int AudioFormatRate(AudioFormat format, int asked) {
+    if (format == AudioFormat::Opus) return 48000;
+    return asked != 0 ? asked : 44100;
 }
 
 AudioFile::~AudioFile() {

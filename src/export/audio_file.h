@@ -27,8 +27,8 @@ enum class AudioFormat { Wav, Flac, Vorbis, Opus, Mp3 };
 // .ogg, .opus, .mp3. False for any other name.
 bool AudioFormatFor(std::string_view path, AudioFormat& format);
 // Any thread. The sample rate a format is rendered at: 48 kHz for Opus, which takes no 44.1 kHz,
-// else 44.1 kHz.
-int AudioFormatRate(AudioFormat format);
+// else `asked` (44100 or 48000, the sound servers' usual rates), or 44.1 kHz for 0.
+int AudioFormatRate(AudioFormat format, int asked = 0);
 
 // An open output: the temporary, the encoder writing into it, and the blocks between the tool's
 // thread and the encoder thread.

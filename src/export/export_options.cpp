@@ -37,6 +37,16 @@ bool ParseLoops(std::string_view text, int& loops, std::string& error) {
     return true;
 }
 
+// 44100 or 48000, written as such.
+bool ParseRate(std::string_view text, int& rate, std::string& error) {
+    if (text == "44100" || text == "48000") {
+        rate = text == "44100" ? 44100 : 48000;
+        return true;
+    }
+    error = "--rate takes 44100 or 48000, not '" + std::string(text) + "'";
+    return false;
+}
+
 // A decimal number of at most three digits from `low` to `high`: digits only.
 bool SmallNumber(std::string_view digits, int low, int high, int& value) {
     if (digits.empty() || digits.size() > 3) return false;
@@ -178,6 +188,13 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
                 return false;
             }
             if (!ParseLoops(passes, options.loops, error)) return false;
+        } else if (named(arg, "--rate")) {
+            std::string_view rate;
+            if (!value(i, "--rate", rate)) {
+                error = "--rate needs a sample rate";
+                return false;
+            }
+            if (!ParseRate(rate, options.rate, error)) return false;
         } else if (named(arg, "--drums")) {
             std::string_view name;
             if (!value(i, "--drums", name) || name.empty()) {
@@ -248,7 +265,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
             return false;
         }
         if (events || chords || click || playing || stems || musicXml || chart || transposed ||
-            !options.drums.empty() ||
+            !options.drums.empty() || options.rate != 0 ||
             options.mode != ModeChoice::FromTheme || options.loops != 1) {
             error = option + " takes no other option";
             return false;
@@ -279,7 +296,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return true;
     }
     if (options.drums == "list") {
-        if (events || chords || click || playing || !files.empty()) {
+        if (events || chords || click || playing || options.rate != 0 || !files.empty()) {
             error = "--drums list takes no other option and no file";
             return false;
         }
@@ -301,9 +318,9 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     if (chart || musicXml) {
         // A page of its own from the theme: none of the stream's options, a theme and an output.
         const std::string option = chart ? "--chart" : "--musicxml";
-        if (events || chords || stems || click || playing) {
+        if (events || chords || stems || click || playing || options.rate != 0) {
             error = option + " takes a theme and an output file, and none of --events, --chords, "
-                             "--stems, --click, --drums, --count-in, --range or --ramp";
+                             "--stems, --click, --drums, --count-in, --range, --ramp or --rate";
             return false;
         }
         if (files.size() != 2) {
@@ -325,6 +342,10 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
         return false;
     }
     options.click = click;
+    if (options.rate != 0 && (events || chords)) {
+        error = "--rate goes with an audio output";
+        return false;
+    }
     options.stems = stems;
     if (stems && (events || chords)) {
         error = "--stems goes with an audio output, not --events or --chords";
@@ -351,8 +372,16 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
     options.outputPath = files[1];
     if (EndsWithNoCase(files[1], ".mid") || EndsWithNoCase(files[1], ".midi")) {
         options.action = ExportAction::MidiFile;
+        if (options.rate != 0) {
+            error = "--rate goes with an audio output";
+            return false;
+        }
     } else if (AudioFormat format; AudioFormatFor(files[1], format)) {
         options.action = ExportAction::AudioFile;
+        if (format == AudioFormat::Opus && options.rate == 44100) {
+            error = "--rate 44100 does not go with .opus, which takes no 44.1 kHz";
+            return false;
+        }
         return true;
     } else {
         error = "output '" + std::string(files[1]) +
@@ -369,7 +398,7 @@ bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions
 std::string ExportUsage() {
     return "usage: sorvanta-export [PLAYING] --events THEME.txt\n"
            "       sorvanta-export [PLAYING] THEME.txt OUT.mid\n"
-           "       sorvanta-export [PLAYING] [--stems] THEME.txt OUT.wav\n"
+           "       sorvanta-export [PLAYING] [--stems] [--rate R] THEME.txt OUT.wav\n"
            "           (or OUT.flac, OUT.ogg, OUT.opus, OUT.mp3: the format by the extension)\n"
            "       sorvanta-export [--block | --arpeggio] --musicxml THEME.txt OUT.musicxml\n"
            "       sorvanta-export [--block | --arpeggio] [--transpose Bb|Eb|F] --chart THEME.txt "
@@ -410,5 +439,7 @@ std::string ExportUsage() {
            "  --stems      one audio file per part instead of the mix: OUT-chords, OUT-bass and, with\n"
            "               --click or --drums, OUT-clicks or OUT-drums, each as long as the mix;\n"
            "               together they sum to it\n"
+           "  --rate R     an audio file's sample rate: 44100 (default) or 48000; an .opus\n"
+           "               is always 48000\n"
            "Bad input prints one line on standard error and exits with status 2.\n";
 }

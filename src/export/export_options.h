@@ -33,6 +33,7 @@ struct ExportOptions {
     ModeChoice mode = ModeChoice::FromTheme;
     int loops = 1;       // passes over the sixteen slots, 1 to kMaxLoops
     bool click = false;  // the metronome's clicks too (not with --chords)
+    int rate = 0;        // an audio file's sample rate (--rate): 44100 or 48000; 0: its format's own
     bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
     // The instrument the names are written for (--chart and --chords only).
     Transposition transposition = Transposition::Concert;
@@ -53,8 +54,9 @@ struct ExportOptions {
 
 // Reads the arguments after the program name. False with `error` set (one line,
 // naming the problem) for an unknown option, --events with --chords, a bad --loops value, an
-// option without its value, a missing or extra file name, or an output name that is neither .mid
-// nor one of the audio formats. `--drums list` alone lists the grooves.
+// option without its value, a --rate other than 44100 or 48000 or without an audio output (or
+// 44100 for .opus), a missing or extra file name, or an output name that is neither .mid nor one
+// of the audio formats. `--drums list` alone lists the grooves.
 bool ParseExportOptions(const std::vector<std::string_view>& args, ExportOptions& options,
                         std::string& error);
 

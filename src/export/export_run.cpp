@@ -100,22 +100,23 @@ int ExportAudioFile(VirtualPlayback& run, const ExportOptions& options, std::FIL
     AudioFormat format = AudioFormat::Wav;
     AudioFormatFor(options.outputPath, format);
     std::string error;
+    const int rate = AudioFormatRate(format, options.rate);
     // One synthesizer for the mix, one per stem.
     const std::vector<Stem> stems =
         StemsOf(MetronomeOn(run.engine) || options.countIn > 0, !options.drums.empty());
     std::vector<std::unique_ptr<OfflineSynth>> synths;
     std::vector<OfflineSynth*> synthPointers;
     for (std::size_t i = 0; i < (options.stems ? stems.size() : 1); ++i) {
-        synths.push_back(MakeOfflineSynth(&error, AudioFormatRate(format)));
+        synths.push_back(MakeOfflineSynth(&error, rate));
         if (!synths.back()) return Fail(err, error.empty() ? "no General MIDI SoundFont found" : error);
         synthPointers.push_back(synths.back().get());
     }
     const std::string title = ThemeTitle(options.themePath);
     const bool written =
-        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, title,
-                                        options.outputPath, error)
-                      : WriteAudioFile(run, options.loops, *synths.front(), format, title,
-                                       options.outputPath, error);
+        options.stems ? WriteAudioStems(run, options.loops, stems, synthPointers, format, rate,
+                                        title, options.outputPath, error)
+                      : WriteAudioFile(run, options.loops, *synths.front(), format, rate,
+                                       title, options.outputPath, error);
     if (!written) return Fail(err, error);
     return 0;
 }

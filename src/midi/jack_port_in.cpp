@@ -23,21 +23,20 @@ JackInput::~JackInput() {
     sem_destroy(&wake_);
 }
 
-// The opening thread.
-bool JackInput::Open(jack_client_t* client, const PlayAlongSink& sink) {
-    client_ = client;
-    sink_ = sink;
-    port_ = jack_port_register(client, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (port_ == nullptr) return false;
-    jack_set_port_connect_callback(client, PortConnected, this);
-    jack_on_shutdown(client, ServerGone, this);
+void JackInput::SetSink(const PlayAlongSink* sink) {
+    if (sink == nullptr) return;
+    sink_ = *sink;
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        return false;
+        return;
     }
     open_.store(true, std::memory_order_release);
-    return true;
+}
+
+jack_port_t* JackInput::Attach(jack_client_t* client) {
+    if (!open_.load(std::memory_order_acquire)) return nullptr;
+    return jack_port_register(client, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 }
 
 // Window thread (or the opening thread).
@@ -52,16 +51,15 @@ void JackInput::Close() {
 // JACK's notification threads. Any disconnection from the input may have taken a keyboard with
 // keys held down: what it holds is released (a key still held on another source sounds again at
 // its next strike).
-void JackInput::PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self) {
-    auto& input = *static_cast<JackInput*>(self);
-    if (connect != 0 || input.port_ == nullptr) return;
-    if (jack_port_by_id(input.client_, a) == input.port_ ||
-        jack_port_by_id(input.client_, b) == input.port_)
+void JackInputPortConnected(JackInput& input, jack_client_t* client, jack_port_t* port,
+                            jack_port_id_t a, jack_port_id_t b, int connect) {
+    if (connect != 0 || port == nullptr) return;
+    if (jack_port_by_id(client, a) == port || jack_port_by_id(client, b) == port)
         input.RequestRelease();
 }
 
-void JackInput::ServerGone(void* self) {
-    static_cast<JackInput*>(self)->RequestRelease();
+void JackInputServerGone(JackInput& input) {
+    input.RequestRelease();
 }
 
 // Any thread.
@@ -117,14 +115,15 @@ void JackInput::CountDropped(std::uint32_t dropped) {
 // CLOCK_MONOTONIC; a SysEx (longer than any channel message) is passed on as its two ends only,
 // so it still ends the running status. What finds the ring full is dropped and counted, and the
 // next event written carries the count so the input thread knows where the gap lies.
-void JackInputProcess(JackInput& input, jack_nframes_t frames) {
-    if (input.port_ == nullptr || !input.open_.load(std::memory_order_acquire)) return;
-    void* buffer = jack_port_get_buffer(input.port_, frames);
+void JackInputProcess(JackInput& input, jack_client_t* client, jack_port_t* port,
+                      jack_nframes_t frames) {
+    if (port == nullptr || !input.open_.load(std::memory_order_acquire)) return;
+    void* buffer = jack_port_get_buffer(port, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
     if (count == 0) return;
     const std::int64_t jackToMonotonicNs =
         MonotonicNowNs() - static_cast<std::int64_t>(jack_get_time()) * 1000;
-    const jack_nframes_t cycleStart = jack_last_frame_time(input.client_);
+    const jack_nframes_t cycleStart = jack_last_frame_time(client);
     std::uint64_t written = input.written_.load(std::memory_order_relaxed);
     const std::uint32_t droppedBefore = input.dropped_.load(std::memory_order_relaxed);
     std::uint32_t dropped = 0;
@@ -138,7 +137,7 @@ void JackInputProcess(JackInput& input, jack_nframes_t frames) {
         JackInputEvent& slot = input.ring_[written % JackInput::kRingSize];
         slot.droppedBefore = droppedBefore;
         slot.arrivalNs =
-            static_cast<std::int64_t>(jack_frames_to_time(input.client_, cycleStart + event.time)) *
+            static_cast<std::int64_t>(jack_frames_to_time(client, cycleStart + event.time)) *
                 1000 +
             jackToMonotonicNs;
         if (event.size <= 3) {

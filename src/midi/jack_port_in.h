@@ -28,15 +28,26 @@ class JackInput {
     JackInput(const JackInput&) = delete;
     JackInput& operator=(const JackInput&) = delete;
 
-    // The opening thread, before the client is activated. Registers the port and starts the
-    // input thread; false when either cannot be had.
-    bool Open(jack_client_t* client, const PlayAlongSink& sink);
+    // The opening thread, before the first client is attached. With a sink, starts the input
+    // thread; without one (or with no thread) there is no input.
+    void SetSink(const PlayAlongSink* sink);
+    // The opening thread (or the one that opens the client again after its server went away),
+    // before the client is activated. Registers the port on `client` when there is an input, and
+    // returns it; null: no input on this client.
+    jack_port_t* Attach(jack_client_t* client);
     // Window thread (or the opening thread). Stops the input thread; the port stays registered
     // until the client closes, and what arrives after is dropped. Safe to call again.
     void Close();
 
-    // JACK's process thread, every cycle. Never waits, never allocates.
-    friend void JackInputProcess(JackInput& input, jack_nframes_t frames);
+    // JACK's process thread of `client`, every cycle; `port` is what Attach gave for it. Never
+    // waits, never allocates.
+    friend void JackInputProcess(JackInput& input, jack_client_t* client, jack_port_t* port,
+                                 jack_nframes_t frames);
+    // JACK's notification thread of `client`: a connection of a port of the client came or
+    // went, or the server went away.
+    friend void JackInputPortConnected(JackInput& input, jack_client_t* client, jack_port_t* port,
+                                       jack_port_id_t a, jack_port_id_t b, int connect);
+    friend void JackInputServerGone(JackInput& input);
 
   private:
     // A flood of 10 000 events a second fills it only when the input thread is held up for
@@ -49,13 +60,8 @@ class JackInput {
     void Run();
     void AfterGap();
     void CountDropped(std::uint32_t dropped);
-    // JACK's notification threads.
-    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
-    static void ServerGone(void* self);
     void RequestRelease();
 
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
     PlayAlongSink sink_;
     MidiInParser parser_;  // the input thread's
     sem_t wake_;
@@ -70,4 +76,8 @@ class JackInput {
     std::uint32_t droppedSeen_ = 0;          // the input thread's
 };
 
-void JackInputProcess(JackInput& input, jack_nframes_t frames);
+void JackInputProcess(JackInput& input, jack_client_t* client, jack_port_t* port,
+                      jack_nframes_t frames);
+void JackInputPortConnected(JackInput& input, jack_client_t* client, jack_port_t* port,
+                            jack_port_id_t a, jack_port_id_t b, int connect);
+void JackInputServerGone(JackInput& input);

@@ -6,10 +6,17 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "midi/jack_port_in.h"
 #include "midi/receiver_holds.h"
@@ -26,49 +33,90 @@ constexpr auto kDeliveryDeadline = std::chrono::seconds(1);
 // Cycles to see after the one that carried the last message: the receivers downstream of the port
 // read it within that cycle, so once the next one has run they have it.
 constexpr std::uint64_t kCyclesAfter = 2;
+// How often the watch thread looks at the client, and how long it waits between two attempts to
+// reach a server that went away.
+constexpr auto kWatchEvery = std::chrono::milliseconds(50);
+constexpr auto kRetryEvery = std::chrono::seconds(1);
+// How long after coming back the port waits for the other ends of its old connections.
+constexpr auto kRestoreFor = std::chrono::seconds(30);
+
+// A connection of one of our ports: our port's short name, and the full name of the other end.
+using Connection = std::pair<std::string, std::string>;
 
 struct Message {
     std::uint8_t bytes[3];
     std::uint8_t size;
 };
 
+class JackPortBackend;
+
+// One client of ours on one run of a server, and what that client's own threads (its process
+// and notification threads) read of it. A link whose server went away is left to those threads,
+// which may still be finishing, and never freed (see ForgetDeadClient).
+struct JackLink {
+    JackPortBackend* backend = nullptr;
+    jack_client_t* client = nullptr;
+    std::atomic<jack_port_t*> port{nullptr};
+    std::atomic<jack_port_t*> inputPort{nullptr};
+    std::atomic<bool> current{true};  // false once let go: its threads then do nothing
+};
+
+// Links let go (see ForgetDeadClient): nothing may free them, so they are kept where the process
+// can still reach them (a leak checker then counts them as held, which they are).
+// Never destroyed: the list stays reachable to the end.
+std::mutex g_forgottenMutex;
+auto* const g_forgotten = new std::vector<JackLink*>;
+
 class JackPortBackend final : public MidiBackend {
   public:
     // Any thread but the tick's. False when no server answers or the port cannot be made. An
-    // input port that cannot be made is left out.
+    // input port that cannot be made is left out. Then watches the server: once it goes away,
+    // a thread of the back end's own opens the client again, and restores its connections.
     bool Open(const PlayAlongSink* input) {
-        jack_status_t status{};
-        client_ = jack_client_open(kPortName, JackNoStartServer, &status);
-        if (client_ == nullptr) return false;
-        port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (port_ == nullptr) return false;
-        if (input != nullptr && !input_.Open(client_, *input)) input_.Close();
-        if (jack_set_process_callback(client_, Process, this) != 0) return false;
-        active_ = jack_activate(client_) == 0;
-        return active_;
+        input_.SetSink(input);
+        if (!Connect()) return false;
+        try {
+            watch_ = std::thread([this] { Watch(); });
+        } catch (const std::system_error&) {
+            // No thread: the port works, but does not come back after a restart of the server.
+        }
+        return true;
     }
 
     // Window thread, without the service lock.
-    void CloseInput() override { input_.Close(); }
+    void CloseInput() override {
+        StopWatching();
+        input_.Close();
+    }
 
     // Window thread (or the opening thread when it came too late). Waits, within its deadline,
     // until the server has carried everything sent; then sends All Notes Off and sustain off once
     // more, in a cycle of their own, so that a receiver that missed the cycle of the last releases
     // (a late reader: the server does not wait for it) still ends its notes; then leaves the
-    // server.
+    // server. With the server gone there is nobody to wait for, and the client is let go (see
+    // ForgetDeadClient).
     ~JackPortBackend() override {
+        StopWatching();
         input_.Close();
         if (client_ == nullptr) return;
+        if (gone_.load(std::memory_order_acquire)) {
+            ForgetDeadClient();
+            return;
+        }
         if (active_) {
             bool delivered = WaitUntilDelivered();
             EndReceiverHolds(true);
             delivered = WaitUntilDelivered() && delivered;
+            if (gone_.load(std::memory_order_acquire)) {
+                ForgetDeadClient();
+                return;
+            }
             if (!delivered)
                 std::fputs("Sorvanta: the JACK server did not take the last MIDI messages.\n",
                            stderr);
             jack_deactivate(client_);
         }
-        jack_client_close(client_);
+        Disconnect();
     }
 
     // Any thread (under the service lock, so one producer). Never waits: into the ring.
@@ -85,6 +133,172 @@ class JackPortBackend final : public MidiBackend {
     }
 
   private:
+    // The opening thread, then the watch thread. Opens the client with its ports and activates
+    // it; false (with nothing left open) when no server answers or the port cannot be made.
+    bool Connect() {
+        link_ = new (std::nothrow) JackLink;
+        if (link_ == nullptr) return false;
+        link_->backend = this;
+        jack_status_t status{};
+        client_ = jack_client_open(kPortName, JackNoStartServer, &status);
+        if (client_ == nullptr) {
+            Disconnect();
+            return false;
+        }
+        link_->client = client_;
+        port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        link_->port.store(port_, std::memory_order_release);
+        if (port_ == nullptr || jack_set_process_callback(client_, Process, link_) != 0) {
+            Disconnect();
+            return false;
+        }
+        link_->inputPort.store(input_.Attach(client_), std::memory_order_release);
+        jack_set_port_connect_callback(client_, PortConnected, link_);
+        jack_on_info_shutdown(client_, ServerGone, link_);
+        // What was sent while there was no client is not played late.
+        read_.store(written_.load(std::memory_order_acquire), std::memory_order_release);
+        gone_.store(false, std::memory_order_release);
+        active_ = jack_activate(client_) == 0;
+        if (!active_) Disconnect();
+        connectionsChanged_.store(true, std::memory_order_release);
+        return active_;
+    }
+
+    // The opening or the watch thread. Leaves a server that runs.
+    void Disconnect() {
+        if (client_ != nullptr) jack_client_close(client_);  // its threads have ended after this
+        delete link_;
+        link_ = nullptr;
+        client_ = nullptr;
+        port_ = nullptr;
+        active_ = false;
+    }
+
+    // The watch thread, or the window thread at the end. A client whose server went away is
+    // never closed: the JACK library frees every such client itself at the next opening of a
+    // client in the process (FluidSynth's, a probe's, ours), so closing it after that would
+    // free it twice, and a crash of the program follows.
+    void ForgetDeadClient() {
+        if (link_ != nullptr) {
+            link_->current.store(false, std::memory_order_release);
+            std::lock_guard lock(g_forgottenMutex);
+            try {
+                g_forgotten->push_back(link_);
+            } catch (const std::bad_alloc&) {
+                // Out of memory: it stays unreachable, which costs nothing but a leak checker's word.
+            }
+        }
+        link_ = nullptr;  // left to the client's threads
+        client_ = nullptr;
+        port_ = nullptr;
+        active_ = false;
+    }
+
+    // JACK's notification thread. Our ports' connections are read again on the watch thread.
+    static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return;
+        link.backend->connectionsChanged_.store(true, std::memory_order_release);
+        JackInputPortConnected(link.backend->input_, link.client,
+                               link.inputPort.load(std::memory_order_acquire), a, b, connect);
+    }
+
+    // JACK's notification thread: the server went away or threw the client out.
+    static void ServerGone(jack_status_t, const char*, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return;
+        link.backend->gone_.store(true, std::memory_order_release);
+        JackInputServerGone(link.backend->input_);
+    }
+
+    // The watch thread. Our ports' connections as the server has them now.
+    std::vector<Connection> ReadConnections() {
+        std::vector<Connection> connections;
+        for (jack_port_t* port : {port_, link_->inputPort.load(std::memory_order_relaxed)}) {
+            if (port == nullptr) continue;
+            const char** others = jack_port_get_connections(port);
+            if (others == nullptr) continue;
+            for (const char** other = others; *other != nullptr; ++other)
+                connections.emplace_back(jack_port_short_name(port), *other);
+            jack_free(others);
+        }
+        return connections;
+    }
+
+    // The watch thread. Connects our ports again as they were, by name, as far as the other ends
+    // are there already; what is left stays in `pending` for the next look.
+    void RestoreConnections(std::vector<Connection>& pending) {
+        const std::string client = jack_get_client_name(client_);
+        std::vector<Connection> left;
+        for (const Connection& c : pending) {
+            if (jack_port_by_name(client_, c.second.c_str()) == nullptr) {
+                left.push_back(c);
+                continue;
+            }
+            const std::string ours = client + ":" + c.first;
+            const bool output = c.first == kPortName;
+            jack_connect(client_, output ? ours.c_str() : c.second.c_str(),
+                         output ? c.second.c_str() : ours.c_str());
+        }
+        pending = std::move(left);
+    }
+
+    // The watch thread: keeps the connections known while the server runs, and once it has gone
+    // tries to open the client again, at once and then every second, until closing; then makes
+    // the connections it had again as their other ends appear (for a while: a program that
+    // comes back much later is the user's to connect).
+    void Watch() {
+        std::vector<Connection> known;
+        std::vector<Connection> pending;
+        bool lost = false;
+        auto nextTry = std::chrono::steady_clock::now();
+        auto restoreUntil = nextTry;
+        std::unique_lock lock(watchMutex_);
+        while (!stopping_) {
+            watchChanged_.wait_for(lock, kWatchEvery);
+            if (stopping_) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (!lost && gone_.load(std::memory_order_acquire)) {
+                lost = true;
+                std::fputs("Sorvanta: the JACK server went away; the MIDI port is opened again "
+                           "as soon as it is back.\n",
+                           stderr);
+                ForgetDeadClient();
+                nextTry = now;
+            }
+            if (lost) {
+                if (now < nextTry) continue;
+                if (!Connect()) {
+                    nextTry = now + kRetryEvery;
+                    continue;
+                }
+                lost = false;
+                pending = known;
+                restoreUntil = now + kRestoreFor;
+            }
+            if (!pending.empty()) {
+                RestoreConnections(pending);
+                if (now > restoreUntil) pending.clear();
+            }
+            if (connectionsChanged_.exchange(false, std::memory_order_acq_rel)) {
+                std::vector<Connection> current = ReadConnections();
+                if (gone_.load(std::memory_order_acquire)) continue;  // read from a dead server
+                current.insert(current.end(), pending.begin(), pending.end());
+                known = std::move(current);
+            }
+        }
+    }
+
+    // Window thread. Ends the watch thread, so the client is ours alone again.
+    void StopWatching() {
+        {
+            std::lock_guard lock(watchMutex_);
+            stopping_ = true;
+            watchChanged_.notify_all();
+        }
+        if (watch_.joinable()) watch_.join();
+    }
+
     // Any thread (under the service lock).
     void Push(const Message& message) {
         const std::uint64_t written = written_.load(std::memory_order_relaxed);
@@ -95,10 +309,13 @@ class JackPortBackend final : public MidiBackend {
 
     // JACK's process thread. Everything waiting goes into this cycle; what the port buffer has no
     // room for stays in the ring for the next one.
-    static int Process(jack_nframes_t frames, void* self) {
-        auto& backend = *static_cast<JackPortBackend*>(self);
-        JackInputProcess(backend.input_, frames);
-        void* buffer = jack_port_get_buffer(backend.port_, frames);
+    static int Process(jack_nframes_t frames, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (!link.current.load(std::memory_order_acquire)) return 0;
+        auto& backend = *link.backend;
+        JackInputProcess(backend.input_, link.client,
+                         link.inputPort.load(std::memory_order_acquire), frames);
+        void* buffer = jack_port_get_buffer(link.port.load(std::memory_order_acquire), frames);
         jack_midi_clear_buffer(buffer);
         std::uint64_t read = backend.read_.load(std::memory_order_relaxed);
         const std::uint64_t written = backend.written_.load(std::memory_order_acquire);
@@ -116,8 +333,9 @@ class JackPortBackend final : public MidiBackend {
     bool WaitUntilDelivered() {
         const auto until = std::chrono::steady_clock::now() + kDeliveryDeadline;
         const std::uint64_t target = written_.load(std::memory_order_relaxed);
-        const auto waitFor = [until](auto done) {
+        const auto waitFor = [this, until](auto done) {
             while (!done()) {
+                if (gone_.load(std::memory_order_acquire)) return false;
                 if (std::chrono::steady_clock::now() > until) return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -129,14 +347,22 @@ class JackPortBackend final : public MidiBackend {
             [&] { return cycles_.load(std::memory_order_acquire) >= carried + kCyclesAfter; });
     }
 
+    // The opening thread's, then the watch thread's, then the window thread's at the end.
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    JackLink* link_ = nullptr;  // what the client's own threads read
     JackInput input_;
     bool active_ = false;
     std::array<Message, kRingSize> ring_{};
     std::atomic<std::uint64_t> written_{0};  // by the sender
     std::atomic<std::uint64_t> read_{0};     // by the process thread
     std::atomic<std::uint64_t> cycles_{0};   // process calls so far
+    std::atomic<bool> gone_{false};          // the server went away (JACK's notification thread)
+    std::atomic<bool> connectionsChanged_{false};
+    std::thread watch_;
+    std::mutex watchMutex_;
+    std::condition_variable watchChanged_;
+    bool stopping_ = false;  // under watchMutex_
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ enum class SoundProblem : std::uint8_t {
     NoSynthesizer,        // the synthesizer could not be made
     NoAudioOutput,        // neither PulseAudio nor ALSA nor JACK opened
     AudioOutputSilent,    // the sound server did not answer in time
+    OutputLost,           // the audio output went away while in use; it is being opened again
 };
 
 // One destination of the stream. Called with the service's lock held, so a back end sees one

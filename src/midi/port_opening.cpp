@@ -21,17 +21,25 @@ struct Opening {
     bool done = false;       // the opening thread has finished (with a port or without)
     bool abandoned = false;  // nobody takes the port any more
     bool late = false;       // the deadline passed before the opening thread finished
+    bool noServer = false;   // an attempt found no server: the deadline is off, retries follow
+    bool attempting = false;  // the opening thread is inside the server's library
     std::unique_ptr<MidiBackend> port;
 };
 
-class LatePort final : public MidiBackend {
-  public:
-    // Window thread.
-    LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input)
-        : opening_(std::make_shared<Opening>()) {
-        std::thread([opening = opening_, input] {
-            auto port = MakePortBackend(input);
-            std::unique_lock lock(opening->mutex);
+// Between two attempts to find a MIDI server that was not there.
+constexpr auto kRetryEvery = std::chrono::seconds(1);
+
+// The opening thread: tries until a port opens (a server started after the program is found)
+// or nobody wants one any more.
+void RunOpening(const std::shared_ptr<Opening>& opening, const PlayAlongSink* input) {
+    std::unique_lock lock(opening->mutex);
+    for (;;) {
+        opening->attempting = true;
+        lock.unlock();
+        auto port = MakePortBackend(input);
+        lock.lock();
+        opening->attempting = false;
+        if (port != nullptr || opening->abandoned) {
             opening->done = true;
             if (opening->abandoned) {
                 const bool late = opening->late;
@@ -42,7 +50,21 @@ class LatePort final : public MidiBackend {
             }
             opening->port = std::move(port);
             opening->changed.notify_all();
-        }).detach();
+            return;
+        }
+        opening->noServer = true;
+        opening->changed.notify_all();
+        if (opening->changed.wait_for(lock, kRetryEvery, [&] { return opening->abandoned; }))
+            return;
+    }
+}
+
+class LatePort final : public MidiBackend {
+  public:
+    // Window thread.
+    LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input)
+        : opening_(std::make_shared<Opening>()) {
+        std::thread([opening = opening_, input] { RunOpening(opening, input); }).detach();
         watcher_ = std::thread([this, deadline] { Watch(deadline); });
     }
 
@@ -51,8 +73,7 @@ class LatePort final : public MidiBackend {
     ~LatePort() override {
         {
             std::lock_guard lock(opening_->mutex);
-            opening_->abandoned = true;
-            opening_->changed.notify_all();
+            Abandon();
         }
         watcher_.join();
         ready_.store(nullptr);
@@ -78,8 +99,7 @@ class LatePort final : public MidiBackend {
         MidiBackend* port = nullptr;
         {
             std::lock_guard lock(opening_->mutex);
-            opening_->abandoned = true;
-            opening_->changed.notify_all();
+            Abandon();
             port = opening_->port.get();
         }
         if (port != nullptr) port->CloseInput();
@@ -91,11 +111,27 @@ class LatePort final : public MidiBackend {
     }
 
   private:
-    // The watcher thread. Hands the port on when it comes in time.
+    // Window thread, holding the opening's lock. Nobody takes the port any more; an attempt
+    // still inside the server's library counts as stuck until it comes back.
+    void Abandon() {
+        if (!opening_->abandoned && opening_->attempting && !opening_->late) {
+            opening_->late = true;
+            stuckOpenings.fetch_add(1);
+        }
+        opening_->abandoned = true;
+        opening_->changed.notify_all();
+    }
+
+    // The watcher thread. Hands the port on when it comes in time, or, when there was no server
+    // at first, whenever it comes.
     void Watch(std::chrono::milliseconds deadline) {
         std::unique_lock lock(opening_->mutex);
-        const bool answered = opening_->changed.wait_for(
-            lock, deadline, [this] { return opening_->done || opening_->abandoned; });
+        const bool answered = opening_->changed.wait_for(lock, deadline, [this] {
+            return opening_->done || opening_->abandoned || opening_->noServer;
+        });
+        if (answered && !opening_->done && !opening_->abandoned) {
+            opening_->changed.wait(lock, [this] { return opening_->done || opening_->abandoned; });
+        }
         if (opening_->abandoned) return;
         if (!answered) {
             opening_->abandoned = true;

@@ -33,7 +33,7 @@ class OfflineSynth {
   public:
     virtual ~OfflineSynth() = default;
     virtual void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
-    // Renders `frames` frames of 44.1 kHz interleaved stereo 16-bit samples.
+    // Renders `frames` frames of interleaved stereo 16-bit samples at the synthesizer's rate.
     virtual void Render(int frames, std::int16_t* interleaved) = 0;
     // The same path as the live synthesizer's audio thread: applies one queued message, and
     // adds `frames` frames of float stereo to the two buffers.
@@ -41,5 +41,5 @@ class OfflineSynth {
     virtual void RenderFloat(int frames, float* left, float* right) = 0;
 };
 // Null with `error` set when no SoundFont is found or the synthesizer cannot be made. It renders
-// at `sampleRate`, or at the live one's rate for 0.
-std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRate = 0);
+// at `sampleRate`.
+std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRate = 44100);

@@ -42,14 +42,16 @@ bool AlsaSequencerAvailable() {
     return true;
 }
 
-bool JackServerRunning() {
+int JackServerRate() {
     const auto openClient = Find<decltype(jack_client_open)>("jack_client_open");
     const auto closeClient = Find<decltype(jack_client_close)>("jack_client_close");
-    if (openClient == nullptr || closeClient == nullptr) return false;
+    const auto sampleRate = Find<decltype(jack_get_sample_rate)>("jack_get_sample_rate");
+    if (openClient == nullptr || closeClient == nullptr || sampleRate == nullptr) return 0;
     QuietSoundLibraries();
     jack_status_t status{};
     jack_client_t* client = openClient("Sorvanta probe", JackNoStartServer, &status);
-    if (client == nullptr) return false;
+    if (client == nullptr) return 0;
+    const auto rate = static_cast<int>(sampleRate(client));
     closeClient(client);
-    return true;
+    return rate;
 }

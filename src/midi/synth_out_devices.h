@@ -9,6 +9,6 @@ void QuietSoundLibraries();
 // Window thread. True when /dev/snd/seq can be opened.
 bool AlsaSequencerAvailable();
 
-// Any thread. True when a JACK server (or PipeWire's JACK) already runs; never starts one.
-// JACK_DEFAULT_SERVER picks the server, as for every JACK client.
-bool JackServerRunning();
+// Any thread. The sample rate of the JACK server (or PipeWire's JACK) that already runs, 0 when
+// none does; never starts one. JACK_DEFAULT_SERVER picks the server, as for every JACK client.
+int JackServerRate();

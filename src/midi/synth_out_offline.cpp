@@ -52,19 +52,21 @@ std::unique_ptr<OfflineSynth> MakeOfflineSynth(std::string* error, int sampleRat
         if (error) *error = "no General MIDI SoundFont found (install fluid-soundfont-gm)";
         return nullptr;
     }
-    fluid_settings_t* settings = NewSynthSettings();
-    if (settings && sampleRate > 0)
-        Fluid().fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid_settings_t* settings = NewSynthSettings(sampleRate);
     fluid_synth_t* synth = settings ? Fluid().new_fluid_synth(settings) : nullptr;
     if (synth == nullptr) {
         if (settings) Fluid().delete_fluid_settings(settings);
         if (error) *error = "the synthesizer could not be created";
         return nullptr;
     }
-    if (Fluid().fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+    const bool room = RoomToReadSoundFont(font);
+    if (!room || Fluid().fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
         Fluid().delete_fluid_synth(synth);
         Fluid().delete_fluid_settings(settings);
-        if (error) *error = "cannot load the SoundFont " + font;
+        if (error) {
+            *error = room ? "cannot load the SoundFont " + font
+                          : "out of memory: no room to read the SoundFont " + font;
+        }
         return nullptr;
     }
     return std::make_unique<FluidOfflineSynth>(settings, synth);

@@ -1,7 +1,10 @@
 #include "midi/synth_out_settings.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "midi/fluid_library.h"
@@ -25,7 +28,19 @@ void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
 
-fluid_settings_t* NewSynthSettings() {
+bool RoomToReadSoundFont(const std::string& font) {
+    struct stat info{};
+    if (stat(font.c_str(), &info) != 0) return true;  // the reader says what is wrong with it
+    // An eighth of the file, at least 16 MB: half as much again as the GM SoundFont's tables.
+    const std::size_t room =
+        std::max<std::size_t>(std::size_t{16} << 20, static_cast<std::size_t>(info.st_size) / 8);
+    void* probe = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, room);
+    return true;
+}
+
+fluid_settings_t* NewSynthSettings(int sampleRate) {
     if (LoadFluidLibrary() == nullptr) return nullptr;
     // Errors too: every failure that matters is summed up by the synthesizer in one line.
     for (const int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
@@ -33,7 +48,7 @@ fluid_settings_t* NewSynthSettings() {
     }
     fluid_settings_t* settings = Fluid().new_fluid_settings();
     if (settings == nullptr) return nullptr;
-    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", kSynthSampleRate);
+    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
     Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
     // Only the instruments in use keep their samples in memory.
     Fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);

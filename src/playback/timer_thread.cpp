@@ -1,10 +1,9 @@
 #include "playback/timer_thread.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 
 #include "audio/monotonic_clock.h"
+#include "audio/realtime.h"
 
 namespace {
 
@@ -14,9 +13,7 @@ constexpr int kTimerPriority = 40;
 
 void PrepareTimerThread() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    sched_param param{};
-    param.sched_priority = kTimerPriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused: stay at normal priority
+    MakeThisThreadRealtime(kTimerPriority);  // refused: stay at normal priority
 }
 
 timespec TimerTimespec(std::int64_t ns) {

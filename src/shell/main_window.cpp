@@ -102,7 +102,10 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
-        [this](const QString& text) { seams_.showNotice(this, QStringLiteral("Sorvanta"), text); }, this);
+        [this](const QString& text) {
+            return seams_.showNotice(this, QStringLiteral("Sorvanta"), text);
+        },
+        this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
     RefreshDisplay();

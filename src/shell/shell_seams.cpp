@@ -73,6 +73,7 @@ ShellSeams RealShellSeams() {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);  // a message box with an owner would block it
         box->show();
+        return box;
     };
     seams.chordDialog = RunChordDialog;
     seams.keyDialog = RunKeyDialog;

@@ -24,8 +24,10 @@ struct ShellSeams {
     std::function<void(const QString& caption, const QString& text)> showMessage;
     // Window thread. The same box over `owner`, without a modal loop: it returns at once, the
     // window goes on (the playhead moves), and OK closes the box; it keeps no program running
-    // once `owner` has closed.
-    std::function<void(QWidget* owner, const QString& caption, const QString& text)> showNotice;
+    // once `owner` has closed. Gives back the box (which deletes itself once closed), so that
+    // the window can close it when what it says is over.
+    std::function<QWidget*(QWidget* owner, const QString& caption, const QString& text)>
+        showNotice;
 
     // Window thread. The settings dialogs: the choice on OK, nothing on Cancel.
     using Choice = std::optional<DialogChoice>;

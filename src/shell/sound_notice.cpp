@@ -26,6 +26,10 @@ QString SoundProblemText(SoundProblem problem) {
             return QString::fromUtf8(
                 "音声出力が 2 秒以内に応答しないため、内蔵シンセサイザーは音を出せません。\n"
                 "PulseAudio か PipeWire を再起動してください。");
+        case SoundProblem::OutputLost:
+            return QString::fromUtf8(
+                "音声出力が失われたため、内蔵シンセサイザーは音を出していません。\n"
+                "MIDI ポートは演奏を続けます。サウンドサーバーが応答すると、自動的に音が戻ります。");
     }
     return {};
 }
@@ -38,10 +42,13 @@ constexpr int kWatchMs = 100;
 }  // namespace
 
 SoundNotice::SoundNotice(MidiOut& midi, std::function<bool()> playing,
-                         std::function<void(const QString&)> show, QObject* parent)
+                         std::function<QWidget*(const QString&)> show, QObject* parent)
     : QObject(parent), midi_(midi), playing_(std::move(playing)), show_(std::move(show)) {
     watch_.setInterval(kWatchMs);
     connect(&watch_, &QTimer::timeout, this, &SoundNotice::Look);
+    outputWatch_.setInterval(kWatchMs);
+    connect(&outputWatch_, &QTimer::timeout, this, &SoundNotice::WatchOutput);
+    outputWatch_.start();
 }
 
 void SoundNotice::Played() {
@@ -56,8 +63,25 @@ void SoundNotice::Look() {
         return;
     }
     const SoundProblem problem = MidiOutSoundProblem(midi_);
-    if (problem == SoundProblem::None) return;
+    // A lost output is WatchOutput's to say, once per loss.
+    if (problem == SoundProblem::None || problem == SoundProblem::OutputLost) return;
     watch_.stop();
     shown_ = true;
-    show_(SoundProblemText(problem));
+    notice_ = show_(SoundProblemText(problem));
+}
+
+// Window thread.
+void SoundNotice::WatchOutput() {
+    const SoundProblem problem = MidiOutSoundProblem(midi_);
+    if (problem == SoundProblem::OutputLost) {
+        if (lossShown_ || !playing_()) return;
+        lossShown_ = true;
+        lossNotice_ = show_(SoundProblemText(problem));
+        return;
+    }
+    lossShown_ = false;
+    if (problem != SoundProblem::None) return;
+    // The synthesizer sounds: what said it could not is over.
+    if (lossNotice_) lossNotice_->close();
+    if (notice_) notice_->close();
 }

@@ -307,6 +307,57 @@ TEST(AudioPath, AFullQueueDropsStrikesButNeverAReleaseUnnoticed) {
     EXPECT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60)));                 // room again
 }
 
+// A second without an output while the loop sent on: the next output's first callback plays
+// none of the strikes that fell due meanwhile, takes their releases and the program change,
+// silences what still sounds, and places what is due after it on the new clock's blocks.
+TEST(AudioPath, AfterAnOutageNothingThatFellDueMeanwhileSounds) {
+    Rig rig;
+    rig.Callback();
+    const std::int64_t lostNs = rig.NowNs();
+    const TimedMessage program{lostNs + 100'000'000, MessageKind::Short, 0xC0, 19, 0};
+    for (int i = 0; i < 10; ++i) {
+        const std::int64_t t = lostNs + i * 50'000'000LL;
+        ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(t, 60 + i)));
+        ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(t + 20'000'000, 60 + i, 0)));
+        if (i == 2) {
+            ASSERT_TRUE(QueuePush(rig.path->queue, program));
+        }
+    }
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(lostNs + 300'000'000, 50)));
+    ASSERT_TRUE(QueuePush(rig.path->atOnce, NoteOn(lostNs + 310'000'000, 50, 0)));
+    AudioPathResume(*rig.path);
+
+    const std::int64_t backNs = lostNs + 1'000'000'000;
+    const std::int64_t nextDue = backNs + 5'000'000;
+    ASSERT_TRUE(QueuePush(rig.path->queue, NoteOn(nextDue, 72)));
+    rig.sink.applied.clear();
+    const std::int64_t firstFrame = rig.sink.rendered;
+    for (int i = 0; i < 5; ++i) {
+        AudioPathCallback(*rig.path, backNs + i * PeriodNs(), kPeriod, rig.left, rig.right);
+    }
+    int releases = 0;
+    bool programSeen = false;
+    bool silenced = false;
+    for (const Applied& a : rig.sink.applied) {
+        if (a.message.data1 == 72) continue;
+        EXPECT_EQ(a.frame, firstFrame);
+        EXPECT_FALSE(IsStrike(a.message)) << "note " << int(a.message.data1) << " sounded late";
+        EXPECT_FALSE(silenced) << "applied after the silence";
+        if (a.message.kind == MessageKind::Silence) silenced = true;
+        if (a.message.status == 0xC0) programSeen = true;
+        if (a.message.status == 0x90 && a.message.data2 == 0) ++releases;
+    }
+    EXPECT_EQ(releases, 11);
+    EXPECT_TRUE(programSeen);
+    EXPECT_TRUE(silenced);
+    ASSERT_FALSE(rig.sink.applied.empty());
+    const Applied& next = rig.sink.applied.back();
+    ASSERT_EQ(next.message.data1, 72);
+    const double offset = std::floor((nextDue + kLatencyNs - backNs) * kRate / 1e9);
+    EXPECT_EQ(next.frame,
+              firstFrame + static_cast<std::int64_t>(offset) / kBlockFrames * kBlockFrames);
+}
+
 // Neither sending nor the callbacks allocate, publishing the clock included.
 TEST(AudioPath, NeitherTheQueueNorTheCallbackAllocates) {
     Rig rig;

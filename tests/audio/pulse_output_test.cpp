@@ -6,58 +6,26 @@
 // silence there, and every later click comes late.)
 #include "audio/pulse_output.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/pulse_server.h"
+
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
 constexpr int kPeriod = 448;
 constexpr std::int64_t kClickEvery = kRate / 10;
 constexpr std::int64_t kStallAtFrame = kRate;  // a second in
 constexpr auto kStall = std::chrono::milliseconds(150);
-
-// A child process started with its output in `output`, ended with the test.
-pid_t Spawn(const std::vector<std::string>& command, const std::string& output) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& word : command) args.push_back(const_cast<char*>(word.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-}
-
-void End(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
-
-bool Installed(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0;
-}
 
 struct Clicks {
     std::atomic<std::int64_t> frame{0};
@@ -80,52 +48,26 @@ void RenderClicks(void* context, std::int64_t, int frames, float* left, float* r
 }
 
 TEST(PulseOutput, AStalledCallbackCostsSoundButNotTime) {
-    for (const char* program : {"pulseaudio", "pactl", "parec"}) {
-        if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
-    }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("sorvanta-pulse-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "pulse");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    const std::string socket = (folder / "pulse" / "native").string();
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-
-    const pid_t server =
-        Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
-               "--disallow-exit", "-L", "module-null-sink sink_name=test rate=44100", "-L",
-               "module-native-protocol-unix socket=" + socket},
-              "/dev/null");
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        up = std::system("pactl info >/dev/null 2>&1") == 0;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(up) << "pulseaudio did not come up";
-    const std::string raw = (folder / "monitor.raw").string();
-    const pid_t recorder = Spawn({"parec", "-d", "test.monitor", "--rate=44100", "--channels=1",
-                                  "--format=s16le", "--latency-msec=20"},
-                                 raw);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (const std::string missing = pulse_test::MissingPrograms(); !missing.empty())
+        GTEST_SKIP() << missing;
+    pulse_test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << "pulseaudio did not come up";
+    const std::string raw = server.Record("monitor.raw");
 
     Clicks clicks;
     PulseOutput* output = OpenPulseOutput("Sorvanta test", kRate, kPeriod, RenderClicks, &clicks);
     ASSERT_NE(output, nullptr);
     while (clicks.frame.load() < 3 * kRate)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(PulseOutputLost(output));
     ClosePulseOutput(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    End(recorder);
-    End(server);
+    server.Stop();
 
-    std::ifstream in(raw, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove_all(folder);
+    const std::vector<std::int16_t> samples = pulse_test::ReadSamples(raw);
     std::vector<std::int64_t> heard;
-    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-        const auto sample = static_cast<std::int16_t>(
-            static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
-        if (sample > 8000) heard.push_back(static_cast<std::int64_t>(at / 2));
+    for (std::size_t at = 0; at < samples.size(); ++at) {
+        if (samples[at] > 8000) heard.push_back(static_cast<std::int64_t>(at));
     }
     ASSERT_GE(heard.size(), 20u) << "the clicks were not heard";
     // Before the stall and after it, some seconds of clicks: each on the grid of the first.
@@ -139,6 +81,31 @@ TEST(PulseOutput, AStalledCallbackCostsSoundButNotTime) {
     // The stall (150 ms against a buffer of about 10) lost some clicks for good.
     const std::int64_t span = heard.back() - heard.front();
     EXPECT_LT(static_cast<std::int64_t>(heard.size()), span / kClickEvery + 1);
+}
+
+// The output knows at once when its server goes away, and opening finds no server there.
+TEST(PulseOutput, AServerThatGoesAwayIsKnownAtOnce) {
+    if (const std::string missing = pulse_test::MissingPrograms(); !missing.empty())
+        GTEST_SKIP() << missing;
+    pulse_test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << "pulseaudio did not come up";
+    Clicks clicks;
+    PulseOutput* output = OpenPulseOutput("Sorvanta test", kRate, kPeriod, RenderClicks, &clicks);
+    ASSERT_NE(output, nullptr);
+    while (clicks.frame.load() < kRate / 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(PulseOutputLost(output));
+    server.Stop();
+    const auto stopped = std::chrono::steady_clock::now();
+    while (!PulseOutputLost(output) && std::chrono::steady_clock::now() - stopped < 2s)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(PulseOutputLost(output));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 500ms);
+    ClosePulseOutput(output);
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenPulseOutput("Sorvanta test", kRate, kPeriod, RenderClicks, &clicks), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
 }
 
 }  // namespace

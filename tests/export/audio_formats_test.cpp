@@ -32,6 +32,7 @@ TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
         const char* extension;
         int rate;
         double minimumMatch;  // the lossy encoders change the waveform a little
+        const char* rateOption = nullptr;  // --rate's value, if given
     };
     ScratchFolder folder;
     Theme theme;
@@ -51,10 +52,14 @@ TEST(ExportAudioFormats, EachDecodesAsTheWavSoundsTaggedWithTheThemesName) {
 
     for (const Format& f : {Format{".wav", 44100, 0.999}, Format{".flac", 44100, 0.999},
                             Format{".ogg", 44100, 0.95}, Format{".opus", 48000, 0.95},
-                            Format{".mp3", 44100, 0.95}}) {
-        SCOPED_TRACE(f.extension);
+                            Format{".mp3", 44100, 0.95}, Format{".flac", 48000, 0.999, "48000"},
+                            Format{".opus", 48000, 0.95, "48000"}}) {
+        SCOPED_TRACE(std::string(f.extension) + (f.rateOption ? " at --rate " : "") +
+                     (f.rateOption ? f.rateOption : ""));
         const std::string path = folder / (std::string("out") + f.extension);
-        const auto run = RunExport({"--block", themePath, path});
+        std::vector<std::string> args = {"--block", themePath, path};
+        if (f.rateOption) args.insert(args.begin(), {"--rate", f.rateOption});
+        const auto run = RunExport(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const auto d = DecodeAudio(path);
         const std::vector<float> mono = d.Mono();

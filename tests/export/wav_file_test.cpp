@@ -77,9 +77,10 @@ Wav ReadWav(const std::string& path) {
 
 // Power of one frequency over frames [from, to) (Goertzel).
 double Power(const Wav& wav, double fromSeconds, double toSeconds, double hz) {
-    const auto from = static_cast<std::size_t>(fromSeconds * kRate);
-    const auto to = static_cast<std::size_t>(toSeconds * kRate);
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    const double rate = wav.rate;
+    const auto from = static_cast<std::size_t>(fromSeconds * rate);
+    const auto to = static_cast<std::size_t>(toSeconds * rate);
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / rate);
     double s1 = 0, s2 = 0;
     for (std::size_t f = from; f < to && f < wav.frames; ++f) {
         const double s0 = wav.mono[f] + coefficient * s1 - s2;
@@ -90,8 +91,8 @@ double Power(const Wav& wav, double fromSeconds, double toSeconds, double hz) {
 }
 
 double Rms(const Wav& wav, double fromSeconds, double toSeconds) {
-    const auto from = static_cast<std::size_t>(fromSeconds * kRate);
-    const auto to = std::min(static_cast<std::size_t>(toSeconds * kRate), wav.frames);
+    const auto from = static_cast<std::size_t>(fromSeconds * wav.rate);
+    const auto to = std::min(static_cast<std::size_t>(toSeconds * wav.rate), wav.frames);
     double sum = 0;
     for (std::size_t f = from; f < to; ++f) sum += wav.mono[f] * wav.mono[f];
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
@@ -103,37 +104,47 @@ double NoteHz(int note) {
 
 // The format, and the length: tick k sounds at k periods, as in the .mid, the release one period
 // after the last tick, then 2 s of tail. Block chords in 4/4 at 120: 16 ticks of 1000 ms, so
-// 16 s + 2 s = 793 800 frames; arpeggio: 128 ticks of 250 ms, so 32 s + 2 s = 1 499 400 frames.
+// 16 s + 2 s = 793 800 frames; arpeggio: 128 ticks of 250 ms, so 32 s + 2 s = 1 499 400 frames; at
+// 48 kHz (--rate 48000, the rate of PipeWire's usual graph) 864 000 frames of block chords.
 TEST(ExportWavFile, IsStereo16BitAt44100AndLastsUntilTheTailEnds) {
     struct LengthCase {
-        const char* mode;
+        std::vector<std::string> options;
+        int rate;
         std::size_t frames;
     };
     ScratchFolder folder;
     const std::string themePath = WriteTheme(folder, "theme.txt", Theme{});
-    for (const LengthCase& c : {LengthCase{"--block", 793800}, LengthCase{"--arpeggio", 1499400}}) {
-        SCOPED_TRACE(c.mode);
+    for (const LengthCase& c : {LengthCase{{"--block"}, 44100, 793800},
+                                LengthCase{{"--arpeggio"}, 44100, 1499400},
+                                LengthCase{{"--block", "--rate", "44100"}, 44100, 793800},
+                                LengthCase{{"--block", "--rate=48000"}, 48000, 864000}}) {
+        SCOPED_TRACE(c.options.back());
         const std::string wavPath = folder / "theme.wav";
-        const auto run = RunExport({c.mode, themePath, wavPath});
+        std::vector<std::string> args = c.options;
+        args.push_back(themePath);
+        args.push_back(wavPath);
+        const auto run = RunExport(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const Wav wav = ReadWav(wavPath);
         EXPECT_EQ(wav.format, 1);
         EXPECT_EQ(wav.channels, 2);
-        EXPECT_EQ(wav.rate, 44100);
-        EXPECT_EQ(wav.byteRate, 44100 * 4);
+        EXPECT_EQ(wav.rate, c.rate);
+        EXPECT_EQ(wav.byteRate, c.rate * 4);
         EXPECT_EQ(wav.blockAlign, 4);
         EXPECT_EQ(wav.bits, 16);
         EXPECT_EQ(wav.frames, c.frames);
     }
 }
 
-// Block chords of C major: the chord 60 64 67 over the bass 48 from the first frame, where the
-// .mid puts its first bar line. The chord's fundamentals stand well above the semitones between
-// them.
-TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsFromTheStart) {
+// The first chord of block chords of C major rendered at `rate`: the chord 60 64 67 over
+// the bass 48 from the first frame, where the .mid puts its first bar line.
+void FirstChordSoundsAtItsFundamentals(const char* rate) {
     ScratchFolder folder;
     const std::string wavPath = folder / "theme.wav";
-    ASSERT_EQ(RunExport({"--block", WriteTheme(folder, "theme.txt", Theme{}), wavPath}).status, 0);
+    ASSERT_EQ(
+        RunExport({"--block", "--rate", rate, WriteTheme(folder, "theme.txt", Theme{}), wavPath})
+            .status,
+        0);
     const Wav wav = ReadWav(wavPath);
     ASSERT_GT(wav.frames, 2 * kRate);
 
@@ -147,6 +158,14 @@ TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsFromTheStart) {
         loudestOther = std::max(loudestOther, Power(wav, 0.1, 0.9, NoteHz(note)));
     for (const int note : {60, 64, 67}) {
         EXPECT_GT(Power(wav, 0.1, 0.9, NoteHz(note)), 10 * loudestOther) << "note " << note;
+    }
+}
+
+// The chord's fundamentals stand well above the semitones between them, at either rate.
+TEST(ExportWavFile, FirstChordSoundsAtItsFundamentalsFromTheStart) {
+    for (const char* rate : {"44100", "48000"}) {
+        SCOPED_TRACE(rate);
+        FirstChordSoundsAtItsFundamentals(rate);
     }
 }
 

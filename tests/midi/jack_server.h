@@ -44,17 +44,22 @@ class JackServer {
     // Empty when a server is up (its name in JACK_DEFAULT_SERVER and name()), otherwise what
     // went wrong and what jackd said.
     std::string Start(const char* purpose) {
-        char build[16];
-        std::snprintf(build, sizeof build, "%08zx",
-                      std::hash<std::string>{}(SORVANTA_BINARY_DIR)&0xFFFFFFFF);
         std::string failures;
         for (int n = 0; n < 3; ++n) {
-            const std::string failure =
-                StartAs(std::string("sorvanta-") + purpose + "-" + build + "-" + std::to_string(n));
+            const std::string failure = StartAs(NameFor(purpose, n));
             if (failure.empty()) return {};
             failures += name_ + ": " + failure + "\n";
         }
         return failures;
+    }
+
+    // The name of the n-th try of Start(purpose): a test that starts the server later points
+    // JACK_DEFAULT_SERVER at the first beforehand.
+    static std::string NameFor(const char* purpose, int n = 0) {
+        char build[16];
+        std::snprintf(build, sizeof build, "%08zx",
+                      std::hash<std::string>{}(SORVANTA_BINARY_DIR)&0xFFFFFFFF);
+        return std::string("sorvanta-") + purpose + "-" + build + "-" + std::to_string(n);
     }
 
     const std::string& name() const { return name_; }
@@ -77,6 +82,9 @@ class JackServer {
     }
 
     ~JackServer() { Stop(); }
+
+    // Ends the server, as a user or a crash does; Start starts it again under the same name.
+    void End() { Stop(); }
 
   private:
     void Stop() {

@@ -71,6 +71,20 @@ TEST(PortOpening, AStoppedJackServerHoldsUpNeitherOpeningNorClosing) {
 }
 
 // The same server answering: the port comes, in the background, and carries the messages.
+// Whether the port "Sorvanta:Sorvanta" is on the server within `seconds`, as another client sees.
+bool PortAppears(int seconds) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("sorvanta-test-looker", JackNoStartServer, &status);
+    if (client == nullptr) return false;
+    bool found = false;
+    for (int i = 0; i < 100 * seconds && !found; ++i) {
+        found = jack_port_by_name(client, "Sorvanta:Sorvanta") != nullptr;
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    jack_client_close(client);
+    return found;
+}
+
 TEST(PortOpening, AServerThatAnswersGetsItsPort) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "not under ThreadSanitizer (see port_out_test.cpp)";
@@ -86,18 +100,29 @@ TEST(PortOpening, AServerThatAnswersGetsItsPort) {
     {
         std::unique_ptr<MidiBackend> port = OpenPortInBackground();
         ASSERT_NE(port, nullptr);
-        jack_status_t status{};
-        jack_client_t* client =
-            jack_client_open("sorvanta-test-looker", JackNoStartServer, &status);
-        ASSERT_NE(client, nullptr);
-        bool found = false;
-        for (int i = 0; i < 200 && !found; ++i) {
-            found = jack_port_by_name(client, "Sorvanta:Sorvanta") != nullptr;
-            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        jack_client_close(client);
-        EXPECT_TRUE(found) << "no port Sorvanta:Sorvanta";
+        EXPECT_TRUE(PortAppears(2)) << "no port Sorvanta:Sorvanta";
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// No MIDI server at first, and one that starts a moment later: the port is found by itself,
+// without a word on standard error.
+TEST(PortOpening, AServerStartedLaterGetsItsPort) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer (see port_out_test.cpp)";
+#endif
+    std::signal(SIGPIPE, SIG_IGN);
+    if (AlsaSequencerAvailable()) GTEST_SKIP() << "the port would open on the ALSA sequencer";
+    setenv("JACK_DEFAULT_SERVER", JackServer::NameFor("late").c_str(), 1);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<MidiBackend> port = OpenPortInBackground();
+    ASSERT_NE(port, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the deadline
+    JackServer server;
+    ASSERT_EQ(server.Start("late"), "") << "the JACK test needs jackd (package jackd2)";
+    ASSERT_EQ(server.name(), JackServer::NameFor("late"));
+    EXPECT_TRUE(PortAppears(3)) << "no port Sorvanta:Sorvanta within 3 s of the server's start";
+    port.reset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

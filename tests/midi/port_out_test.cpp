@@ -26,7 +26,7 @@ class MidiListener {
   public:
     static constexpr int kCapacity = 4096;  // room for the knocks of a slow connection too
 
-    // Empty when it listens to `source`, otherwise why not.
+    // Empty when it listens to `source` (when given), otherwise why not.
     std::string Open(const char* source) {
         jack_status_t status{};
         client_ = jack_client_open("sorvanta-test-listener", JackNoStartServer, &status);
@@ -35,6 +35,7 @@ class MidiListener {
         if (port_ == nullptr) return "cannot register the MIDI input";
         jack_set_process_callback(client_, Process, this);
         if (jack_activate(client_) != 0) return "cannot activate the listening client";
+        if (source == nullptr) return {};
         if (jack_port_by_name(client_, source) == nullptr) return std::string("no port ") + source;
         if (jack_connect(client_, source, jack_port_name(port_)) != 0) {
             return std::string("cannot connect ") + source;
@@ -47,6 +48,11 @@ class MidiListener {
     }
 
     int count() const { return count_.load(std::memory_order_acquire); }
+
+    // Forgets a client whose server went away without closing it: closing a second client of a
+    // dead server in one process crashes the JACK library (1.9.21), and the port's own client
+    // is the one this test is about.
+    void Abandon() { client_ = nullptr; }
 
     // Waits until `n` messages after the first `skip` came in (or 5 s passed); returns them.
     std::vector<Bytes> WaitFor(int n, int skip) {
@@ -208,6 +214,82 @@ TEST(PortOnJack, TheLastReleasesArriveBeforeThePortCloses) {
         EXPECT_EQ(releases, 60) << "of " << got.size() << " messages";
         EXPECT_EQ(got.size(), 140u);
     }
+}
+
+// Opens `out` over the JACK port alone; false when there is no port.
+bool OpenOnJack(MidiOut& out) {
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(MakePortBackendOn(PortApi::kJack));
+    if (backends.front() == nullptr) return false;
+    MidiOutOpen(out, std::move(backends));
+    return true;
+}
+
+// Knocks on channel 16 until `listener` hears one (or 5 s passed); true when it did.
+bool KnockUntilHeard(MidiOut& out, MidiListener& listener) {
+    const int before = listener.count();
+    for (int i = 0; i < 250 && listener.count() == before; ++i) {
+        SendProgramChange(out, 16, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return listener.count() > before;
+}
+
+// The server goes away while the port is connected to a listener, and comes back: the port
+// opens its client again by itself and connects to the listener again once the listener is
+// back, without a burst of what was sent meanwhile.
+TEST(PortOnJack, AfterTheServerRestartsThePortComesBackWithItsConnections) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "not under ThreadSanitizer (see above)";
+#endif
+    JackServer server;
+    ASSERT_EQ(server.Start("port"), "") << "the JACK test needs jackd (package jackd2)";
+    MidiOut out;
+    ASSERT_TRUE(OpenOnJack(out)) << "no JACK port although the server runs";
+    testing::internal::CaptureStderr();
+    {
+        MidiListener listener;
+        ASSERT_EQ(listener.Open("Sorvanta:Sorvanta"), "");
+        ASSERT_TRUE(KnockUntilHeard(out, listener)) << "nothing reached the listener";
+        // The port's watch thread reads its connections every 50 ms; a link made just before the
+        // server dies is not known to it (on a busy machine that thread can be held up for a
+        // couple of hundred milliseconds), so give it time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        server.End();
+        listener.Abandon();
+    }
+    for (int note = 30; note < 90; ++note) SendNoteOn(out, 1, note, 100);  // nobody to hear them
+    ASSERT_EQ(server.Start("port"), "");
+
+    MidiListener listener;
+    ASSERT_EQ(listener.Open(nullptr), "");
+    const bool heard = KnockUntilHeard(out, listener);
+    const std::vector<Bytes> got = listener.WaitFor(0, 0);
+    for (const Bytes& m : got) EXPECT_EQ(m[0], 0xCF) << "a message sent meanwhile came late";
+    MidiOutClose(out);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(heard) << "the port did not come back connected; it said: " << said;
+    EXPECT_NE(said.find("the JACK server went away"), std::string::npos) << said;
+}
+
+// With the server gone, closing the port neither waits for it nor complains that it did not
+// take the last messages.
+TEST(PortOnJack, ClosingWithTheServerGoneIsQuick) {
+    JackServer server;
+    ASSERT_EQ(server.Start("port"), "") << "the JACK test needs jackd (package jackd2)";
+    MidiOut out;
+    ASSERT_TRUE(OpenOnJack(out)) << "no JACK port although the server runs";
+    for (int note = 30; note < 90; ++note) SendNoteOn(out, 1, note, 100);
+    server.End();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testing::internal::CaptureStderr();
+    const auto closing = std::chrono::steady_clock::now();
+    MidiOutResetAll(out);
+    MidiOutClose(out);
+    const auto took = std::chrono::steady_clock::now() - closing;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::milliseconds(300));
+    EXPECT_EQ(said.find("did not take"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A sound server that accepts connections and never answers: the built-in synthesizer must
 // neither hold up the start (it counts as absent after 2 s, in one line) nor the close (which
-// leaves the stuck loader behind instead of waiting for it).
+// gives up on the server, or leaves a loader stuck in it behind, within a second).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -18,7 +18,7 @@
 namespace {
 
 // Exit statuses of the child, one per way to fail.
-enum ChildStatus { kOk = 0, kNoBackend = 1, kNotStuck = 2, kNoSocket = 3 };
+enum ChildStatus { kOk = 0, kNoBackend = 1, kSlowClose = 2, kNoSocket = 3 };
 
 TEST(MuteSoundServer, NeitherStartNorCloseWaitsForIt) {
     const std::string path = "/tmp/sorvanta-mute-pulse-" + std::to_string(::getpid());
@@ -42,15 +42,16 @@ TEST(MuteSoundServer, NeitherStartNorCloseWaitsForIt) {
         ::setenv("JACK_DEFAULT_SERVER", "sorvanta-no-such-server", 1);
 
         int status = kOk;
-        {
-            auto synth = MakeSynthBackend();
-            if (!synth) return int{kNoBackend};
-            synth->Send(0xC0, 19, 0);
-            synth->Send(0x90, 60, 100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            synth->Send(0x90, 60, 0);  // absent by now: dropped, not waiting
-        }  // closing: a bounded wait, then the stuck loader is left behind
-        if (!SynthLoaderStuck()) status = kNotStuck;
+        auto synth = MakeSynthBackend();
+        if (!synth) return int{kNoBackend};
+        synth->Send(0xC0, 19, 0);
+        synth->Send(0x90, 60, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        synth->Send(0x90, 60, 0);  // absent by now: dropped, not waiting
+        const auto closing = std::chrono::steady_clock::now();
+        synth.reset();  // a bounded wait, then a loader stuck in the server is left behind
+        if (std::chrono::steady_clock::now() - closing > std::chrono::milliseconds(1200))
+            status = kSlowClose;
         std::fflush(nullptr);
         ::unlink(path.c_str());
         ::unlink(empty.c_str());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "export/export_program.h"
 #include "midi/jack_server.h"
@@ -27,19 +28,14 @@ constexpr const char* kFastTheme =
     "0\r\n8\r\n300\r\n33\r\n1\r\n1\r\nO1/0\r\nO5/1\r\nO6/0\r\nO4/0\r\n"
     "O1/0\r\nO57/3\r\nR2/2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n100\r\n90";
 
-// Plays the fast theme, sends `signal` while notes sound, and checks the ending.
-void PlayThenSignal(int signal) {
-    JackServer server;
-    const std::string serverFailure = server.Start("rel");
-    ASSERT_EQ(serverFailure, "") << "the test needs jackd from jackd2";
-    const std::string& name = server.name();
-    export_test::ScratchFolder folder;
+// Starts the program on `server` with the fast theme in `folder`, `listener` on its port, and
+// clicks Play until `strikes` notes came.
+void PlayFastTheme(const JackServer& server, export_test::ScratchFolder& folder,
+                   reliability::WindowProgram& program, reliability::SoundingListener& listener,
+                   int strikes) {
     std::filesystem::create_directory(folder.path / "Theme");  // where the open dialog starts
     std::ofstream(folder / "Theme/fast.txt", std::ios::binary) << kFastTheme;
-
-    reliability::WindowProgram program;
-    ASSERT_EQ(program.Start({folder.path, name, /*hideSoundFont=*/false}), "");
-    reliability::SoundingListener listener;
+    ASSERT_EQ(program.Start({folder.path, server.name(), /*hideSoundFont=*/false}), "");
     // The built-in synthesizer's JACK audio client has the same name: whichever comes second
     // gets a number.
     ASSERT_EQ(listener.Open("^Sorvanta(-[0-9]+)?:Sorvanta$"), "") << program.Log();
@@ -49,10 +45,22 @@ void PlayThenSignal(int signal) {
     bool heard = false;
     for (int click = 0; click < 5 && !heard; ++click) {
         ASSERT_TRUE(program.Click(reliability::kPlayX, reliability::kPlayY));
-        heard = reliability::WaitUntil(4, [&] { return listener.strikes() >= 40; });
+        heard = reliability::WaitUntil(4, [&] { return listener.strikes() >= strikes; });
         if (!heard) std::printf("Play click %d brought %d notes\n", click + 1, listener.strikes());
     }
     ASSERT_TRUE(heard) << "only " << listener.strikes() << " notes: " << program.Log();
+}
+
+// Plays the fast theme, sends `signal` while notes sound, and checks the ending.
+void PlayThenSignal(int signal) {
+    JackServer server;
+    const std::string serverFailure = server.Start("rel");
+    ASSERT_EQ(serverFailure, "") << "the test needs jackd from jackd2";
+    export_test::ScratchFolder folder;
+    reliability::WindowProgram program;
+    reliability::SoundingListener listener;
+    PlayFastTheme(server, folder, program, listener, 40);
+    if (testing::Test::HasFatalFailure()) return;
     ASSERT_NE(listener.Sounding(), "") << "the signal should come while notes sound";
 
     program.Signal(signal);
@@ -97,6 +105,41 @@ TEST(SignalsWhilePlaying, HupAndQuitExitWithZeroAndLeaveNothingSounding) {
         SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGQUIT");
         PlayThenSignal(signal);
     }
+}
+
+// The JACK server goes away while the program plays on it (its port and its synthesizer): the
+// program says so, and SIGTERM still ends it at once, with status 0 (before, it waited two
+// seconds for a server that was gone).
+TEST(ServersThatDoNotAnswer, AJackServerGoneHoldsUpNeitherTheEndNorTheWindow) {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    reliability::VirtualDisplay display;
+    ASSERT_EQ(display.Start(), "");
+    JackServer server;
+    ASSERT_EQ(server.Start("rel"), "") << "the test needs jackd from jackd2";
+    export_test::ScratchFolder folder;
+    reliability::WindowProgram program;
+    {
+        reliability::SoundingListener listener;
+        PlayFastTheme(server, folder, program, listener, 10);
+        if (testing::Test::HasFatalFailure()) return;
+        server.End();
+        listener.Abandon();
+    }
+    ASSERT_TRUE(reliability::WaitUntil(5, [&] {
+        return program.Log().find("the JACK server went away") != std::string::npos;
+    })) << program.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the synthesizer notices too
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(reliability::WaitUntil(20, [&] { return program.Exited(); }))
+        << "still running 20 s after SIGTERM";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("SIGTERM to exit with the JACK server gone: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 1.0) << program.Log();
+    EXPECT_EQ(program.status(), 0) << program.Log();
+    EXPECT_EQ(program.Log().find("did not take"), std::string::npos) << program.Log();
 }
 
 // A stopped jackd accepts the connection and never answers: the window still comes up in the

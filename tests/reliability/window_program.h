@@ -285,6 +285,10 @@ class SoundingListener {
         if (!connected) return "cannot connect " + found;
         return {};
     }
+    // Forgets a client whose server went away without closing it (closing one crashes the JACK
+    // library of Debian 12 now and then).
+    void Abandon() { client_ = nullptr; }
+
     ~SoundingListener() {
         if (client_ != nullptr) jack_client_close(client_);
     }

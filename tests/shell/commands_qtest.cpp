@@ -78,12 +78,50 @@ class CommandsTest : public QObject {
         QCOMPARE(g.notices.size(), std::size_t(1));
     }
 
+    // An output lost while the loop plays is said at once and once per loss, the loop playing on;
+    // the notice closes by itself when the synthesizer sounds again, and the next loss is said
+    // again, also one that came while stopped, at the next Play. The first silent Play's notice
+    // closes too once an output came after all.
+    void aLostOutputIsSaidOncePerLossUntilTheSoundIsBack() {
+        ShellFixture f;
+        Click(f, 1201);
+        f.engine.midi.missingSynth = SoundProblem::OutputLost;
+        QTRY_COMPARE(f.notices.size(), std::size_t(1));
+        QCOMPARE(f.notices[0].text, SoundProblemText(SoundProblem::OutputLost));
+        QTest::qWait(300);
+        QCOMPARE(f.notices.size(), std::size_t(1));
+        QVERIFY(f.timer.armed());
+        f.engine.midi.missingSynth = SoundProblem::None;
+        QTRY_VERIFY(f.notices[0].box.isNull());
+        f.engine.midi.missingSynth = SoundProblem::OutputLost;
+        QTRY_COMPARE(f.notices.size(), std::size_t(2));
+
+        Click(f, 1202);
+        f.engine.midi.missingSynth = SoundProblem::None;
+        QTRY_VERIFY(f.notices[1].box.isNull());
+        f.engine.midi.missingSynth = SoundProblem::OutputLost;
+        QTest::qWait(300);
+        QCOMPARE(f.notices.size(), std::size_t(2));
+        Click(f, 1201);
+        QTRY_COMPARE(f.notices.size(), std::size_t(3));
+        QVERIFY(f.messages.empty());
+
+        ShellFixture g;
+        g.engine.midi.missingSynth = SoundProblem::NoAudioOutput;
+        Click(g, 1201);
+        QCOMPARE(g.notices.size(), std::size_t(1));
+        g.engine.midi.missingSynth = SoundProblem::None;
+        QTRY_VERIFY(g.notices[0].box.isNull());
+    }
+
     // The real notice returns at once and is up over the window.
     void theRealNoticeLeavesTheWindowGoingOn() {
         QWidget owner;
         owner.show();
-        RealShellSeams().showNotice(&owner, QStringLiteral("Sorvanta"), QStringLiteral("text"));
+        QWidget* shown =
+            RealShellSeams().showNotice(&owner, QStringLiteral("Sorvanta"), QStringLiteral("text"));
         QMessageBox* box = owner.findChild<QMessageBox*>();
+        QCOMPARE(shown, box);
         QVERIFY(box != nullptr);
         QVERIFY(box->isVisible());
         QVERIFY(!box->isModal());

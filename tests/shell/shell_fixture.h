@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 #include <functional>
@@ -33,6 +34,7 @@ struct OpenedDialog {
 struct ShownMessage {
     QString caption;
     QString text;
+    QPointer<QWidget> box;  // a notice's, until it closes
 };
 
 struct ShellFixture {
@@ -62,6 +64,11 @@ struct ShellFixture {
         MidiOutOpen(engine.midi, std::move(backends));
         window = std::make_unique<MainWindow>(engine, Seams());
     }
+    ~ShellFixture() {
+        for (const ShownMessage& notice : notices) delete notice.box.data();
+    }
+    ShellFixture(const ShellFixture&) = delete;
+    ShellFixture& operator=(const ShellFixture&) = delete;
 
     ShellSeams Seams() {
         ShellSeams seams;
@@ -78,10 +85,13 @@ struct ShellFixture {
             return openPath;
         };
         seams.showMessage = [this](const QString& caption, const QString& text) {
-            messages.push_back({caption, text});
+            messages.push_back({caption, text, nullptr});
         };
         seams.showNotice = [this](QWidget*, const QString& caption, const QString& text) {
-            notices.push_back({caption, text});
+            auto* box = new QWidget;  // stands for the box: closing it deletes it
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            notices.push_back({caption, text, box});
+            return box;
         };
         auto note = [this](const char* name) {
             return [this, name](const DialogContext& context, int argument) {

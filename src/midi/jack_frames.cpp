@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "audio/monotonic_clock.h"
+
 namespace {
 
 // A tick wakes a little late, and the message is pushed after it.
 constexpr std::int64_t kLateTickNs = 3'000'000;
-
 }  // namespace
 
 std::int64_t JackLatencyNs(const JackCycle& cycle) {
@@ -28,24 +29,60 @@ std::int64_t CycleOffset(const JackCycle& cycle, std::int64_t dueNs) {
     return static_cast<std::int64_t>(std::floor(at * cycle.frames / span));
 }
 
-void PublishJackClock(SampleClock& out, const JackCycle& cycle, std::uint32_t locks) {
+void PublishJackClock(SampleClock& out, const JackCycle& cycle) {
     if (cycle.frames == 0 || cycle.endNs <= cycle.startNs) return;
-    WriteSampleClock(out, kJackClockLocks | locks, static_cast<double>(cycle.firstFrame),
-                     cycle.startNs - static_cast<double>(JackLatencyNs(cycle)),
-                     (cycle.endNs - cycle.startNs) / cycle.frames, cycle.sampleRate);
+    const double nsPerFrame =
+        cycle.nsPerFrame > 0 ? cycle.nsPerFrame : (cycle.endNs - cycle.startNs) / cycle.frames;
+    WriteSampleClock(out, kJackClockLocks | cycle.locks,
+                     static_cast<double>(cycle.firstFrame) + cycle.frames,
+                     cycle.endNs - static_cast<double>(JackLatencyNs(cycle)), nsPerFrame,
+                     cycle.sampleRate);
 }
 
-bool ReadJackCycle(jack_client_t* client, std::uint32_t frames, JackCycle& cycle) {
+void TakeJackCycle(JackFrameLoop& frames, std::uint32_t firstFrame, std::uint32_t length,
+                   double sampleRate, double periodNs, std::int64_t nowNs, JackCycle& cycle) {
+    AudioClock& loop = frames.loop;
+    const bool onTime = frames.started && firstFrame == frames.nextFrame &&
+                        static_cast<int>(length) == loop.periodFrames &&
+                        loop.sampleRate == sampleRate;
+    if (!onTime) {
+        loop = AudioClock{};
+        loop.sampleRate = sampleRate;
+        // JACK's frames run on however late a cycle wakes: a late one says nothing of the clock.
+        loop.relockAfterStall = false;
+        loop.frame = firstFrame;
+        frames.started = true;
+        ++frames.restarts;
+    }
+    const bool first = !loop.locked;
+    ClockCallback(loop, nowNs, static_cast<int>(length));
+    if (first && periodNs > 0) {
+        // From JACK's own estimate of the period rather than the nominal one, which a dummy
+        // driver misses by a few tenths of a percent: the slow loop has less to catch up.
+        loop.e2 = periodNs;
+        loop.t1 = loop.t0 + periodNs;
+    }
+    frames.nextFrame = firstFrame + length;
+    cycle.firstFrame = firstFrame;
+    cycle.frames = length;
+    cycle.sampleRate = sampleRate;
+    cycle.startNs = loop.t0;
+    cycle.endNs = loop.t1;
+    cycle.nsPerFrame = loop.e2 / loop.periodFrames;
+    cycle.locks = (frames.restarts << 8) | (loop.locks & 0xFF);
+}
+
+void ReadJackCycle(jack_client_t* client, std::uint32_t length, JackFrameLoop& frames,
+                   JackCycle& cycle) {
+    const std::int64_t nowNs = MonotonicNowNs();
     jack_nframes_t first = 0;
     jack_time_t start = 0;
     jack_time_t next = 0;
     float periodUsecs = 0;
-    if (jack_get_cycle_times(client, &first, &start, &next, &periodUsecs) != 0) return false;
-    if (next <= start || frames == 0) return false;
-    cycle.firstFrame = first;
-    cycle.frames = frames;
-    cycle.startNs = static_cast<double>(start) * 1000;
-    cycle.endNs = static_cast<double>(next) * 1000;
-    cycle.sampleRate = jack_get_sample_rate(client);
-    return true;
+    if (jack_get_cycle_times(client, &first, &start, &next, &periodUsecs) != 0) {
+        first = jack_last_frame_time(client);
+        periodUsecs = 0;
+    }
+    TakeJackCycle(frames, first, length, jack_get_sample_rate(client), periodUsecs * 1e3, nowNs,
+                  cycle);
 }

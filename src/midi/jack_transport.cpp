@@ -47,6 +47,7 @@ void PublishJackTransport(JackTransportShare& share, jack_client_t* client) {
                             std::memory_order_relaxed);
         share.beatsPerBar.store(position.beats_per_bar, std::memory_order_relaxed);
         share.beatsPerMinute.store(position.beats_per_minute, std::memory_order_relaxed);
+        share.beatResolution.store(1 / position.ticks_per_beat, std::memory_order_relaxed);
     }
     share.version.store(version + 2, std::memory_order_release);
     share.cycles.fetch_add(1, std::memory_order_release);
@@ -65,6 +66,7 @@ bool ReadJackTransport(const JackTransportShare& share, TransportPoint& point) {
         point.barBeat = share.barBeat.load(std::memory_order_relaxed);
         point.beatsPerBar = share.beatsPerBar.load(std::memory_order_relaxed);
         point.beatsPerMinute = share.beatsPerMinute.load(std::memory_order_relaxed);
+        point.beatResolution = share.beatResolution.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (share.version.load(std::memory_order_relaxed) != before) continue;
         return before != 0 && point.sampleRate > 0;

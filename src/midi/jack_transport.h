@@ -22,6 +22,7 @@ struct TransportPoint {
     double barBeat = 0;    // beats into the bar, from 0
     double beatsPerBar = 4;
     double beatsPerMinute = 120;
+    double beatResolution = 0;  // the beats of the bars' smallest step (a tick); 0: exact
 };
 
 // Where the lead's bars lie: bar `bar` starts at JACK frame `frame`, in the theme's tempo and
@@ -48,6 +49,7 @@ struct JackTransportShare {
     std::atomic<double> barBeat{0};
     std::atomic<double> beatsPerBar{4};
     std::atomic<double> beatsPerMinute{120};
+    std::atomic<double> beatResolution{0};
 
     // The lead, the window thread's half: wanted, and where its bars lie (under leadVersion).
     std::atomic<bool> leadWanted{false};

@@ -25,6 +25,10 @@ namespace {
 // program uses it, and its default action is to be ignored, so a stray one does no harm.
 constexpr int kWakeSignal = SIGURG;
 
+// How long before a deadline on a sample clock it is worked out again (see RunTimer): long
+// enough for a late wake-up, short enough that the mapping moves by a fraction of a frame.
+constexpr std::int64_t kRefineAheadNs = 20'000'000;
+
 // Timer thread. Its only job is to exist: a caught signal ends clock_nanosleep with EINTR.
 void OnWake(int) {}
 
@@ -94,15 +98,33 @@ void RunTimer(ArmedTimer& timer) {
                                               FollowedClock(timer.leading, timer.clock));
     std::int64_t placedNs = 0;
     bool placed = timer.placer != nullptr && timer.placer(timer.placerContext, false, 0, placedNs);
+    bool refined = false;
     for (;;) {
         const std::int64_t dueNs = placed ? placedNs : schedule.dueNs;
-        const timespec due = TimerTimespec(dueNs);
+        // A deadline on a sample clock was worked out a period ago, from the mapping then; a
+        // little before it, it is worked out again from the mapping now, for the same frame.
+        const bool refine = !refined && (placed || schedule.onSampleClock) &&
+                            dueNs - MonotonicNowNs() > kRefineAheadNs;
+        const timespec wake = TimerTimespec(refine ? dueNs - kRefineAheadNs : dueNs);
         timer.sleeping.store(true);
         if (timer.stop.load()) break;
-        const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
         timer.sleeping.store(false);
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
+        if (refine) {
+            refined = true;
+            if (placed) {
+                placed = timer.placer(timer.placerContext, false, 0, placedNs);
+                if (!placed) schedule = StartTickSchedule(dueNs - schedule.periodNs,
+                                                          schedule.periodNs,
+                                                          FollowedClock(timer.leading, timer.clock));
+            } else {
+                RefineTickDeadline(schedule, FollowedClock(timer.leading, timer.clock));
+            }
+            continue;
+        }
+        refined = false;
         const std::int64_t nowNs = MonotonicNowNs();
         tRunning = &timer;
         timer.tick(timer.context, dueNs);

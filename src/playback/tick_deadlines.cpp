@@ -65,6 +65,13 @@ void AdvanceTickSchedule(TickSchedule& s, std::int64_t nowNs, const SampleClock*
     }
 }
 
+void RefineTickDeadline(TickSchedule& s, const SampleClock* clock) {
+    SampleClockView view;
+    if (!s.onSampleClock || !Usable(clock, view) || view.locks != s.locks) return;
+    const double dueNs = view.timeNs + (s.frame + 0.5 - view.frame) * view.nsPerFrame;
+    if (std::abs(dueNs - static_cast<double>(s.dueNs)) <= kMaxJumpNs) s.dueNs = std::llround(dueNs);
+}
+
 const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock) {
     SampleClockView view;
     return leading != nullptr && ReadSampleClock(*leading, view) ? leading : clock;

@@ -29,6 +29,11 @@ TickSchedule StartTickSchedule(std::int64_t armedNs, std::int64_t periodNs,
 // afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
 void AdvanceTickSchedule(TickSchedule& schedule, std::int64_t nowNs, const SampleClock* clock);
 
+// Timer thread, shortly before the deadline: the same frame's time by the mapping now (the
+// mapping drifts by a little over a period); unchanged when off the sample clock, when the loop
+// restarted since, or when the time would move further than a jump.
+void RefineTickDeadline(TickSchedule& schedule, const SampleClock* clock);
+
 // Any thread: one read, no waiting. The clock the ticks follow: `leading` (the JACK port's frame
 // clock) while it is published, else `clock` (the synthesizer's); either may be null.
 const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock);

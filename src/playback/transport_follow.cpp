@@ -1,5 +1,6 @@
 #include "playback/transport_follow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/meters.h"
@@ -11,6 +12,8 @@ namespace {
 
 // A tick whose beat lies this close to the bar's end belongs to the next bar (rounding).
 constexpr double kBeatEpsilon = 1e-9;
+// How long after a tick's start a place still counts as the tick's own.
+constexpr double kJustBegunSeconds = 0.05;
 
 double BeatsPerTick(const TransportFollow& follow) {
     return follow.ownBeatsPerBar / follow.ticksPerBar;
@@ -64,16 +67,50 @@ FollowChange TakeTransportPoint(TransportFollow& follow, const TransportPoint& p
         position.beat = static_cast<double>(point.position) * themeBeatsPerMinute /
                         (60.0 * point.sampleRate);
     }
-    const double oldTempo = follow.transport.beatsPerMinute;
-    const bool wasRolling = Rolling(follow.transport);
+    const HostTransport before = follow.transport;
+    const bool wasRolling = Rolling(before);
     follow.transport.sampleRate = point.sampleRate;
-    const bool jump = TakePosition(follow.transport, point.frame, position);
-    const bool rolling = Rolling(follow.transport);
-    if (!rolling) return wasRolling || follow.playing ? FollowChange::Stop : FollowChange::None;
-    if (!follow.playing) return FollowChange::Start;
-    if (jump) return FollowChange::Jump;
-    if (follow.transport.beatsPerMinute != oldTempo) return FollowChange::Tempo;
-    return FollowChange::None;
+    TakePosition(follow.transport, point.frame, position);
+    if (!Rolling(follow.transport))
+        return wasRolling || follow.playing ? FollowChange::Stop : FollowChange::None;
+    const double bpb = follow.transport.beatsPerBar;
+    const double atAnchor = static_cast<double>(follow.transport.anchorBar) * bpb +
+                            follow.transport.anchorBarBeat;  // beats since bar 1, at point.frame
+    const bool moved = point.position - follow.anchorPosition != point.frame - before.anchorFrame;
+    const bool jump = moved || bpb != before.beatsPerBar;
+    const bool tempo = follow.transport.beatsPerMinute != before.beatsPerMinute;
+    if (!follow.playing || !wasRolling || jump || tempo) {
+        follow.anchorLow = atAnchor;
+        follow.anchorHigh = atAnchor + point.beatResolution;
+        follow.anchorPosition = point.position;
+        follow.offPoints = 0;
+        if (!follow.playing) return FollowChange::Start;
+        return jump ? FollowChange::Jump : FollowChange::Tempo;
+    }
+    // Counting on from the anchor, narrowed to what this point allows too.
+    const double framesPerBeat = FramesPerBeat(follow.transport);
+    const double seen = atAnchor - static_cast<double>(point.frame - before.anchorFrame) /
+                                       framesPerBeat;  // at before.anchorFrame
+    const double slack = 2 / framesPerBeat;
+    follow.transport = before;
+    follow.transport.sampleRate = point.sampleRate;
+    FollowChange change = FollowChange::None;
+    if (seen > follow.anchorHigh + slack || seen + point.beatResolution < follow.anchorLow - slack) {
+        if (++follow.offPoints < 3) return FollowChange::None;
+        follow.anchorLow = seen;
+        follow.anchorHigh = seen + point.beatResolution;
+        change = FollowChange::Tempo;  // the ticks to come are placed again
+    } else {
+        follow.anchorLow = std::max(follow.anchorLow, seen);
+        follow.anchorHigh = std::max(follow.anchorLow, std::min(follow.anchorHigh,
+                                                                seen + point.beatResolution));
+    }
+    follow.offPoints = 0;
+    const double middle = (follow.anchorLow + follow.anchorHigh) / 2;
+    const double bars = std::floor(middle / bpb);
+    follow.transport.anchorBar = static_cast<std::int64_t>(bars);
+    follow.transport.anchorBarBeat = middle - bars * bpb;
+    return change;
 }
 
 std::int64_t FollowedTickFrame(const TransportFollow& follow, BarTick tick) {
@@ -94,9 +131,12 @@ BarTick NextFollowedTick(const TransportFollow& follow, BarTick tick) {
 BarTick FirstFollowedTick(const TransportFollow& follow) {
     const HostTransport& t = follow.transport;
     const double framesPerTick = BeatsPerTick(follow) * FramesPerBeat(t);
-    const double halfFrame = framesPerTick > 0 ? 0.5 / framesPerTick : 0;  // in ticks
+    // A tick that began a moment ago sounds at once (late by that moment): the transport rolls
+    // from the place a cycle or two before the window hears of it.
+    const double justBegun =
+        framesPerTick > 0 ? kJustBegunSeconds * t.sampleRate / framesPerTick : 0;  // in ticks
     const double ticks = t.anchorBarBeat / BeatsPerTick(follow);
-    const int index = static_cast<int>(std::ceil(ticks - halfFrame));
+    const int index = static_cast<int>(std::ceil(ticks - justBegun));
     BarTick tick{t.anchorBar, index};
     if (index >= follow.ticksPerBar ||
         index * BeatsPerTick(follow) >= t.beatsPerBar - kBeatEpsilon)

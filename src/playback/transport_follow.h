@@ -36,13 +36,23 @@ struct TransportFollow {
     // ran when a kill has returned.
     BarTick nextTick;
     std::int64_t earliestFrame = 0;  // no tick before this frame: where the transport was found
+    // A master's bars come to a tick (1/1920 of a beat is some 12 frames), rounded down: each
+    // point bounds where the anchor's beat truly lies, and the anchor is kept in the middle of
+    // what the points since the last jump allow (beats since bar 1 at anchorFrame). A point off
+    // those bounds (JACK now and then gives a cycle's bars with the next cycle's frame) is left
+    // out, unless a few in a row agree: then the bars moved, and the anchor goes with them.
+    double anchorLow = 0;
+    double anchorHigh = 0;
+    int offPoints = 0;
+    std::int64_t anchorPosition = 0;  // the transport's frame at anchorFrame
 };
 
 // What TakeTransportPoint found.
 enum class FollowChange { None, Start, Stop, Jump, Tempo };
 
 // Window thread, under follow.mutex. Takes in where the transport is now; with the theme's
-// tempo and meter for a transport without bars.
+// tempo and meter for a transport without bars. A jump is a transport's frame that does not
+// run on with JACK's frames (a relocation), or a new meter; a new tempo is no jump.
 FollowChange TakeTransportPoint(TransportFollow& follow, const TransportPoint& point,
                                 double themeBeatsPerMinute);
 // Any thread. The clock frame of `tick`, to the nearest frame, on the theme's beat grid from the
@@ -51,7 +61,8 @@ std::int64_t FollowedTickFrame(const TransportFollow& follow, BarTick tick);
 // Any thread. The tick after `tick`: the next bar's first when the next one would fall on or
 // past the bar's end.
 BarTick NextFollowedTick(const TransportFollow& follow, BarTick tick);
-// Any thread. The first tick on or after the anchor (a place inside a tick goes on from the next).
+// Any thread. The tick that holds the anchor when it began less than 50 ms before it, else the
+// next one.
 BarTick FirstFollowedTick(const TransportFollow& follow);
 
 // Window thread. Follows the transport's latest point: Play at its roll, Stop at its stop, a

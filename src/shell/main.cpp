@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
     // cannot be read says so over the window.
     window.StartAfterFirstFrame([&, themePath] {
         InstallJapaneseQtTexts(application);
-        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+        PortOptions port;
+        // Following JACK's transport needs the port on JACK, even where the ALSA sequencer is.
+        port.jackOnly = arguments.sync == SyncSource::Jack;
+        port.jackClock = &sync.jackClock;
+        port.transport = &sync.transport;
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock, port);
         if (arguments.sync) ChooseSyncSource(engine, sync, *arguments.sync);
         if (!themePath.empty()) window.OpenGivenTheme(themePath);
     });

@@ -58,7 +58,7 @@ TEST(JackFrames, TicksOnThePublishedClockLandAPeriodOfFramesApart) {
         SampleClock clock;
         std::int64_t n = 100;
         const JackCycle armedIn = CycleAt(n, c.frames, c.rate, c.actualHz, originNs);
-        PublishJackClock(clock, armedIn, 0);
+        PublishJackClock(clock, armedIn);
         TickSchedule s = StartTickSchedule(static_cast<std::int64_t>(armedIn.startNs + 1e6),
                                            kPeriodNs, FollowedClock(&clock, nullptr));
         ASSERT_TRUE(s.onSampleClock);
@@ -69,7 +69,7 @@ TEST(JackFrames, TicksOnThePublishedClockLandAPeriodOfFramesApart) {
             JackCycle cycle;
             for (;; ++n) {
                 cycle = CycleAt(n, c.frames, c.rate, c.actualHz, originNs);
-                PublishJackClock(clock, cycle, 0);
+                PublishJackClock(clock, cycle);
                 offset = CycleOffset(cycle, s.dueNs);
                 if (offset < c.frames) break;
             }
@@ -86,10 +86,10 @@ TEST(JackFrames, TicksOnThePublishedClockLandAPeriodOfFramesApart) {
 TEST(JackFrames, TheTicksFollowThePortsClockWhilePublished) {
     SampleClock port;
     SampleClock synth;
-    PublishJackClock(synth, CycleAt(0, 64, 44100, 44100, 0), 0);  // any published clock
+    PublishJackClock(synth, CycleAt(0, 64, 44100, 44100, 0));  // any published clock
     EXPECT_EQ(FollowedClock(&port, &synth), &synth);
     EXPECT_EQ(FollowedClock(nullptr, &synth), &synth);
-    PublishJackClock(port, CycleAt(3, 64, 48000, 48000, 0), 2);
+    PublishJackClock(port, CycleAt(3, 64, 48000, 48000, 0));
     EXPECT_EQ(FollowedClock(&port, &synth), &port);
     UnpublishSampleClock(port);
     EXPECT_EQ(FollowedClock(&port, &synth), &synth);

@@ -11,11 +11,13 @@ namespace {
 constexpr double kRate = 48000;
 constexpr std::int64_t kBeat = 24000;  // frames a beat at 120 BPM
 
-TransportPoint Rolling(std::int64_t frame, std::int64_t bar, double barBeat, double beatsPerBar = 4,
-                       double bpm = 120) {
+// Rolling at JACK's `frame`, the transport's frame `position` there, with a master's bars.
+TransportPoint Rolling(std::int64_t frame, std::int64_t position, std::int64_t bar, double barBeat,
+                       double beatsPerBar = 4, double bpm = 120) {
     TransportPoint p;
     p.rolling = true;
     p.frame = frame;
+    p.position = position;
     p.sampleRate = kRate;
     p.bars = true;
     p.bar = bar;
@@ -40,12 +42,16 @@ TEST(TransportFollow, EachPointSaysWhatChanged) {
         FollowChange change;
     } steps[] = {
         {"stopped", stopped, false, FollowChange::None},
-        {"rolls", Rolling(1000, 1, 0), true, FollowChange::Start},
-        {"rolls on", Rolling(1000 + kBeat, 1, 1), true, FollowChange::None},
-        {"a frame of rounding", Rolling(1000 + 2 * kBeat + 1, 1, 2), true, FollowChange::None},
-        {"relocated to bar 5", Rolling(1000 + 3 * kBeat, 5, 0), true, FollowChange::Jump},
-        {"a new tempo", Rolling(1000 + 4 * kBeat, 5, 1, 4, 140), true, FollowChange::Tempo},
-        {"a new meter", Rolling(1000 + 5 * kBeat, 5, 2, 3, 140), true, FollowChange::Jump},
+        {"rolls", Rolling(1000, 0, 1, 0), true, FollowChange::Start},
+        {"rolls on", Rolling(1000 + kBeat, kBeat, 1, 1), true, FollowChange::None},
+        {"bars a tick off", Rolling(1000 + 2 * kBeat, 2 * kBeat, 1, 2 - 1.0 / 1920), true,
+         FollowChange::None},
+        {"relocated to bar 5", Rolling(1000 + 3 * kBeat, 16 * kBeat, 5, 0), true,
+         FollowChange::Jump},
+        {"a new tempo", Rolling(1000 + 4 * kBeat, 17 * kBeat, 5, 1, 4, 140), true,
+         FollowChange::Tempo},
+        {"a new meter", Rolling(1000 + 5 * kBeat, 18 * kBeat, 5, 2, 3, 140), true,
+         FollowChange::Jump},
         {"stops", stopped, false, FollowChange::Stop},
         {"still stopped", stopped, false, FollowChange::None},
         {"frames without bars roll", plain, true, FollowChange::Start},
@@ -80,7 +86,7 @@ TEST(TransportFollow, TheThemesBeatsStartAtEachOfTheMastersBarLines) {
         TransportFollow follow;
         follow.ticksPerBar = 2;
         follow.ownBeatsPerBar = 4;
-        TakeTransportPoint(follow, Rolling(0, 1, 0, c.masterBeats), 120);
+        TakeTransportPoint(follow, Rolling(0, 0, 1, 0, c.masterBeats), 120);
         BarTick tick = FirstFollowedTick(follow);
         std::vector<std::int64_t> frames;
         for (std::size_t k = 0; k < c.frames.size(); ++k) {
@@ -91,7 +97,8 @@ TEST(TransportFollow, TheThemesBeatsStartAtEachOfTheMastersBarLines) {
     }
 }
 
-// A relocation starts from the tick at the place, or, inside a tick, from the next one; bar 5
+// A relocation starts from the tick at the place (or begun a moment before it), or, further
+// inside a tick, from the next one; bar 5
 // is the loop's fifth measure in block chords and its fifth slot in arpeggios.
 TEST(TransportFollow, ARelocationGoesOnFromTheNextTickOfTheNewPlace) {
     const struct {
@@ -100,7 +107,8 @@ TEST(TransportFollow, ARelocationGoesOnFromTheNextTickOfTheNewPlace) {
         BarTick first;
         int slot;
     } cases[] = {
-        {false, 0, {4, 0}, 8},   {false, 1, {4, 1}, 9},    {false, 2, {4, 1}, 9},
+        {false, 0, {4, 0}, 8},   {false, 0.05, {4, 0}, 8}, {false, 1, {4, 1}, 9},
+        {false, 2, {4, 1}, 9},
         {false, 2.5, {5, 0}, 10}, {false, 3.99, {5, 0}, 10}, {true, 0, {4, 0}, 4},
         {true, 0.25, {4, 1}, 4},  {true, 3.5, {4, 7}, 4},   {true, 3.75, {5, 0}, 5},
     };
@@ -109,11 +117,11 @@ TEST(TransportFollow, ARelocationGoesOnFromTheNextTickOfTheNewPlace) {
         TransportFollow follow;
         follow.arpeggio = c.arpeggio;
         follow.ticksPerBar = c.arpeggio ? 8 : 2;
-        TakeTransportPoint(follow, Rolling(96000, 5, c.barBeat), 120);
+        TakeTransportPoint(follow, Rolling(96000, 0, 5, c.barBeat), 120);
         const BarTick first = FirstFollowedTick(follow);
         EXPECT_EQ(first.bar, c.first.bar);
         EXPECT_EQ(first.index, c.first.index);
         EXPECT_EQ(PlaceInLoop(first, c.arpeggio, follow.ticksPerBar).slot, c.slot);
-        EXPECT_GE(FollowedTickFrame(follow, first), 96000);
+        EXPECT_GE(FollowedTickFrame(follow, first), 96000 - 0.05 * kRate);
     }
 }

@@ -112,9 +112,19 @@ int main(int argc, char** argv) {
         std::fputs("the listening client could not connect\n", stderr);
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // JACK's loop settles
+    // The port's loop over JACK's cycles settles, as it has when a user first plays.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     StartPlayback(engine, false);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // How often the port's loop started afresh while it played (each moves the ticks' frames).
+    int restarts = 0;
+    std::uint32_t locks = jackClock.locks.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::uint32_t now = jackClock.locks.load();
+        if (now != locks) ++restarts;
+        locks = now;
+    }
     StopPlayback(engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     MidiOutClose(engine.midi);
@@ -148,7 +158,8 @@ int main(int argc, char** argv) {
                         static_cast<long long>(strikes[k] % 64));
         std::printf("\n");
     }
-    std::printf("rate %.0f Hz, %zu bass strikes over %.0f s\n", rate, strikes.size(), seconds);
+    std::printf("rate %.0f Hz, %zu bass strikes over %.0f s, the port's loop started afresh %d times\n",
+                rate, strikes.size(), seconds, restarts);
     std::printf("fitted period %.6f ms (%+.2f ppm against 400 ms; %.3f frames, nominal %.0f)\n",
                 slope / rate * 1e3, (slope / nominal - 1) * 1e6, slope, nominal);
     std::printf("off the fitted grid: p50 %.2f  p99 %.2f  max %.2f frames\n",

@@ -22,6 +22,10 @@ struct SampleClock {
     std::atomic<double> nominalHz{0};
 };
 
+// Locks with this bit: the clock numbers its frames itself (JACK's frame times), so a jump of its
+// mapping moves no frame; the ticks keep their frames through one.
+inline constexpr std::uint32_t kOwnFrameNumbers = 0x8000'0000u;
+
 // A consistent copy of it.
 struct SampleClockView {
     std::uint32_t locks = 0;

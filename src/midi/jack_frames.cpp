@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "audio/monotonic_clock.h"
 
@@ -10,6 +11,10 @@ namespace {
 
 // A tick wakes a little late, and the message is pushed after it.
 constexpr std::int64_t kLateTickNs = 3'000'000;
+// The loop over the cycles: its bandwidth for the first seconds, and after.
+constexpr double kSettlingBandwidthHz = 1;
+constexpr double kSettlingSeconds = 2;
+constexpr double kSteadyBandwidthHz = 0.1;
 }  // namespace
 
 std::int64_t JackLatencyNs(const JackCycle& cycle) {
@@ -46,16 +51,29 @@ void TakeJackCycle(JackFrameLoop& frames, std::uint32_t firstFrame, std::uint32_
                         static_cast<int>(length) == loop.periodFrames &&
                         loop.sampleRate == sampleRate;
     if (!onTime) {
+        // JACK's frame times go on across a late cycle or a new period: the ticks' frames stay
+        // where they were; only a new rate starts them afresh.
+        if (loop.sampleRate != sampleRate) ++frames.epoch;
         loop = AudioClock{};
         loop.sampleRate = sampleRate;
         // JACK's frames run on however late a cycle wakes: a late one says nothing of the clock.
         loop.relockAfterStall = false;
         loop.frame = firstFrame;
+        // Wide at first, to catch up with the server's rate quickly, then narrow, so that a
+        // cycle that wakes late moves the mapping by a fraction of a frame.
+        loop.bandwidthHz = kSettlingBandwidthHz;
+        frames.startFrame = firstFrame;
         frames.started = true;
-        ++frames.restarts;
     }
     const bool first = !loop.locked;
     ClockCallback(loop, nowNs, static_cast<int>(length));
+    if (loop.bandwidthHz == kSettlingBandwidthHz &&
+        firstFrame - frames.startFrame > kSettlingSeconds * sampleRate) {
+        loop.bandwidthHz = kSteadyBandwidthHz;
+        const double omega = 2 * std::numbers::pi * loop.bandwidthHz * length / sampleRate;
+        loop.b = std::numbers::sqrt2 * omega;
+        loop.c = omega * omega;
+    }
     if (first && periodNs > 0) {
         // From JACK's own estimate of the period rather than the nominal one, which a dummy
         // driver misses by a few tenths of a percent: the slow loop has less to catch up.
@@ -69,7 +87,7 @@ void TakeJackCycle(JackFrameLoop& frames, std::uint32_t firstFrame, std::uint32_
     cycle.startNs = loop.t0;
     cycle.endNs = loop.t1;
     cycle.nsPerFrame = loop.e2 / loop.periodFrames;
-    cycle.locks = (frames.restarts << 8) | (loop.locks & 0xFF);
+    cycle.locks = frames.epoch;
 }
 
 void ReadJackCycle(jack_client_t* client, std::uint32_t length, JackFrameLoop& frames,

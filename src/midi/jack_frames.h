@@ -20,7 +20,7 @@ struct JackCycle {
     double endNs = 0;              // ... and of firstFrame + frames
     double sampleRate = 0;
     double nsPerFrame = 0;         // the loop's filtered rate; 0: the cycle's own span's
-    std::uint32_t locks = 0;       // the loop's restarts: the frames' times jump there
+    std::uint32_t locks = 0;       // the frames' epoch: frame numbers count afresh there
 };
 
 // Any thread. From a message's due time to its frame: one period and 3 ms.
@@ -31,18 +31,21 @@ std::uint32_t JackLatencyFrames(const JackCycle& cycle);
 // passed (it goes at once), `cycle.frames` or more when it belongs to a later cycle.
 std::int64_t CycleOffset(const JackCycle& cycle, std::int64_t dueNs);
 // JACK's process thread. Publishes the mapping for the playback timer: the time whose messages
-// this port places on a frame. The cycle's `locks` count the loop's restarts (the frames' times
-// jump there); JACK's clocks carry the high bit, so that a switch from the synthesizer's
+// this port places on a frame. The cycle's `locks` count the epochs of JACK's frame times (a new
+// client, a new rate); JACK's clocks carry the high bit, so that a switch from the synthesizer's
 // clock to JACK's always starts the ticks' frames afresh.
 void PublishJackClock(SampleClock& out, const JackCycle& cycle);
-inline constexpr std::uint32_t kJackClockLocks = 0x8000'0000u;
+inline constexpr std::uint32_t kJackClockLocks = kOwnFrameNumbers;
 
 // The loop over the cycles. The process thread's own.
 struct JackFrameLoop {
     AudioClock loop;
     bool started = false;
     std::uint32_t nextFrame = 0;  // where the next cycle should start
-    std::uint32_t restarts = 0;   // a jump of JACK's frames or a new period starts it afresh
+    std::uint32_t startFrame = 0;  // where the loop started
+    // A new client or rate: JACK's frame times count afresh. (A late cycle, a jump of the frames
+    // or a new period start the loop afresh, but not the frames it maps.)
+    std::uint32_t epoch = 0;
 };
 // JACK's process thread (or a test): takes in a cycle of `length` frames from JACK's frame time
 // `firstFrame`, started at `nowNs`, and gives its times by the loop; `periodNs`, JACK's own

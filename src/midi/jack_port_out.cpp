@@ -155,7 +155,7 @@ class JackPortBackend final : public MidiBackend {
         if (link_ == nullptr) return false;
         link_->backend = this;
         // Each client's frames count afresh: its clock's restarts are its own.
-        link_->frames.restarts = ++connects_ << 12;
+        link_->frames.epoch = ++connects_ << 12;
         jack_status_t status{};
         client_ = jack_client_open(kPortName, JackNoStartServer, &status);
         if (client_ == nullptr) {

@@ -34,7 +34,7 @@ void Step(TickSchedule& s, std::int64_t fromNs, const SampleClock* clock) {
         const double frame = s.frame + static_cast<double>(s.periodNs) * 1e-9 * view.nominalHz;
         const double dueNs = view.timeNs + (frame + 0.5 - view.frame) * view.nsPerFrame;
         const double plainNs = static_cast<double>(fromNs + s.periodNs);
-        if (!s.onSampleClock ||
+        if (!s.onSampleClock || (view.locks & kOwnFrameNumbers) != 0 ||
             std::abs(dueNs - plainNs) <= kMaxJumpNs + kMaxDeviation * s.periodNs) {
             s.frame = frame;
             s.dueNs = std::llround(dueNs);
@@ -69,7 +69,8 @@ void RefineTickDeadline(TickSchedule& s, const SampleClock* clock) {
     SampleClockView view;
     if (!s.onSampleClock || !Usable(clock, view) || view.locks != s.locks) return;
     const double dueNs = view.timeNs + (s.frame + 0.5 - view.frame) * view.nsPerFrame;
-    if (std::abs(dueNs - static_cast<double>(s.dueNs)) <= kMaxJumpNs) s.dueNs = std::llround(dueNs);
+    if ((view.locks & kOwnFrameNumbers) != 0 || std::abs(dueNs - static_cast<double>(s.dueNs)) <= kMaxJumpNs)
+        s.dueNs = std::llround(dueNs);
 }
 
 const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock) {

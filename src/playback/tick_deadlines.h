@@ -25,8 +25,8 @@ TickSchedule StartTickSchedule(std::int64_t armedNs, std::int64_t periodNs,
 // Timer thread, after the tick due at schedule.dueNs started at `nowNs`: moves on to the next
 // deadline, two atomic reads and arithmetic. A tick more than a whole period late (a stalled
 // machine) carries on from now, so that no burst of ticks follows; a restart of the loop, a
-// mapping that jumped or one further from nominal than a sound card runs starts the frames
-// afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
+// mapping that jumped (unless the clock numbers its frames itself) or one further from nominal
+// than a sound card runs starts the frames afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
 void AdvanceTickSchedule(TickSchedule& schedule, std::int64_t nowNs, const SampleClock* clock);
 
 // Timer thread, shortly before the deadline: the same frame's time by the mapping now (the

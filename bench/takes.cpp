@@ -1,11 +1,13 @@
 // The cost of keeping takes: one recorded message on the tick path or the input thread (a ring
 // write), and on the window thread gathering a take at Stop and writing it as a MIDI file, for a
-// take at its limit (200 000 events) while another thread records a flood of input.
+// take at its limit (200 000 events) while another thread records a flood of input, and the
+// piano roll that 演奏を見る makes of it on each poll while a take runs.
 //
 //   bench-takes [--rounds N]     (default: 20)
 #include "playback/takes.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "playback/roll_layout.h"
 #include "playback/take_export.h"
+#include "playback/take_roll.h"
 
 namespace {
 
@@ -40,7 +44,10 @@ int main(int argc, char** argv) {
     }
     const double nsPerWrite = static_cast<double>(MonotonicNowNs() - writeStart) / kWrites;
 
-    std::vector<std::int64_t> gatherNs, bytesNs;
+    std::vector<std::int64_t> gatherNs, bytesNs, rollNs;
+    std::array<SlotTones, kSlotCount> tones;
+    tones.fill(SlotTonesOf(ChordName{}, 0));
+    std::size_t rollNotes = 0;
     std::size_t events = 0, fileBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::int64_t begin = MonotonicNowNs();
@@ -69,8 +76,13 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> bytes;
         TakeMidiBytes(takes->kept.back(), bytes);
         const std::int64_t t2 = MonotonicNowNs();
+        const TakeRoll roll = TakeRollOf(takes->kept.back(), tones, tones[0]);
+        const RollLayout layout = LayOutRoll(roll, RollPage{});
+        const std::int64_t t3 = MonotonicNowNs();
         gatherNs.push_back(t1 - t0);
         bytesNs.push_back(t2 - t1);
+        rollNs.push_back(t3 - t2);
+        rollNotes = layout.notes.size();
         events = takes->kept.back().events.size();
         fileBytes = bytes.size();
     }
@@ -79,5 +91,7 @@ int main(int argc, char** argv) {
                 Percentile(gatherNs, 0.5) / 1e6, Percentile(gatherNs, 1.0) / 1e6);
     std::printf("its MIDI file (%zu bytes): p50 %.2f ms, max %.2f ms\n", fileBytes,
                 Percentile(bytesNs, 0.5) / 1e6, Percentile(bytesNs, 1.0) / 1e6);
+    std::printf("its piano roll (%zu notes) laid out: p50 %.2f ms, max %.2f ms\n", rollNotes,
+                Percentile(rollNs, 0.5) / 1e6, Percentile(rollNs, 1.0) / 1e6);
     return 0;
 }

@@ -1,4 +1,5 @@
-// The ten meters of the meter field: everything any part of the program knows about a meter.
+// The meters of the meter field: everything any part of the program knows about a meter, and
+// the one place that says how many there are (kMeterCount; the field holds 0 to kMeterCount - 1).
 #pragma once
 
 inline constexpr int kMeterCount = 10;
@@ -22,5 +23,5 @@ struct Meter {
     const PatternRow* pattern;  // the arpeggio's measure; its steps are the measure's eighths
 };
 
-// Any thread. The meter of index 0-9; nullptr for any other index.
+// Any thread. The meter of index 0 to kMeterCount - 1; nullptr for any other index.
 const Meter* MeterAt(int meter);

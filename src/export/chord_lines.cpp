@@ -2,20 +2,39 @@
 
 #include "harmony/chord_moves.h"
 #include "harmony/chord_name.h"
+#include "harmony/chord_numeral.h"
 #include "harmony/chord_recognise.h"
 #include "rules/display_texts.h"
+
+namespace {
+
+// The numeral and the transposed name, each after a tab, as `columns` asks.
+void AppendAddedColumns(const ChordName& name, int key, ChordColumns columns, std::string& text) {
+    if (columns.numerals) {
+        text += '\t';
+        text += name.holdsChord ? ChordNumeralText(name, key, AccidentalSigns::Ascii) : "-";
+    }
+    if (columns.transposition != Transposition::Concert) {
+        text += '\t';
+        text += name.holdsChord
+                    ? ChordNameText(TransposedChord(name, columns.transposition),
+                                    AccidentalSigns::Ascii)
+                    : "-";
+    }
+}
+
+}  // namespace
 
 // The export's one thread: its ticks run on it too (virtual time), so nothing else holds the
 // playback lock.
 void AppendChordLines(const Engine& engine, std::string& text,
-                      Transposition transposition) NO_THREAD_SAFETY_ANALYSIS {
+                      ChordColumns columns) NO_THREAD_SAFETY_ANALYSIS {
     const int key = TextToInt(engine.doc.key);
     for (int p = 0; p < kSlotCount; ++p) {
         const std::string_view code = SlotText(engine.doc, p).view();
         ChordLabel label;
         ChordCodeLabel(code, label);
-        const ChordName name =
-            TransposedChord(NameChord(code, key, engine.frame, engine.resolved[p]), transposition);
+        const ChordName name = NameChord(code, key, engine.frame, engine.resolved[p]);
         text += std::to_string(p);
         text += '\t';
         text += code;
@@ -28,6 +47,7 @@ void AppendChordLines(const Engine& engine, std::string& text,
             if (i > 0) text += ' ';
             text += std::to_string(name.notes[i].note);
         }
+        AppendAddedColumns(name, key, columns, text);
         text += '\n';
     }
 }
@@ -56,8 +76,8 @@ bool AppendRecognisedLine(int key, std::span<const int> notes, std::string& text
     return chord.exact;
 }
 
-bool WriteChordLines(const Engine& engine, std::FILE* out, Transposition transposition) {
+bool WriteChordLines(const Engine& engine, std::FILE* out, ChordColumns columns) {
     std::string text;
-    AppendChordLines(engine, text, transposition);
+    AppendChordLines(engine, text, columns);
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }

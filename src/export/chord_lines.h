@@ -8,16 +8,20 @@
 #include "playback/engine.h"
 #include "rules/chord_chart.h"
 
+// The columns a line may add after its first five, in this order.
+struct ChordColumns {
+    bool numerals = false;  // the Roman numeral in the key (harmony/chord_numeral.h), ASCII
+    Transposition transposition = Transposition::Concert;  // else: the name written for it
+};
+
 // Appends the sixteen lines of the engine's document as resolved at its last Play:
 // position 0-15, the code, the cell label, the chord name in ASCII ("-" for an empty slot) and the
-// MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot). For a
-// transposing instrument the name and the notes are as written for it.
-void AppendChordLines(const Engine& engine, std::string& text,
-                      Transposition transposition = Transposition::Concert);
+// MIDI notes block mode strikes, bass first, space-separated (nothing for an empty slot); then the
+// columns asked for ("-" for an empty slot).
+void AppendChordLines(const Engine& engine, std::string& text, ChordColumns columns = {});
 
 // Writes those lines to `out`; false when writing fails.
-bool WriteChordLines(const Engine& engine, std::FILE* out,
-                     Transposition transposition = Transposition::Concert);
+bool WriteChordLines(const Engine& engine, std::FILE* out, ChordColumns columns = {});
 
 // Appends the --suggest lines for playing position 0-15: one per ranked code, best first, the code
 // as the theme file writes it, a tab and its name as the --chords lines spell it.

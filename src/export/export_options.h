@@ -17,6 +17,7 @@ enum class ExportAction {
     DrumsList,
     Suggest,
     Recognise,
+    Harmonise,
     Version,
     Help
 };
@@ -37,6 +38,7 @@ struct ExportOptions {
     bool stems = false;  // an audio file per part instead of the mix (audio outputs only)
     // The instrument the names are written for (--chart and --chords only).
     Transposition transposition = Transposition::Concert;
+    bool numerals = false;  // --chords only: a column of Roman numerals
     std::string drums;   // the groove to play (--drums NAME); empty: none
     int countIn = 0;     // measures of sticks before the first slot (--count-in N), 0 to 2
     int rangeFirst = 0;  // the loop range (--range A-B, 1-based there), playing positions 0-15
@@ -48,6 +50,7 @@ struct ExportOptions {
     int suggestSlot = 0;  // --suggest SLOT (1-based there): the playing position 0-15
     int recogniseKey = 0;  // --recognise KEY NOTE...: the key 0-23 and the MIDI notes held
     std::vector<int> recogniseNotes;
+    std::string takePath;  // --harmonise TAKE.mid THEME
     std::string themePath;
     std::string outputPath;  // empty for --events, --chords and --suggest
 };

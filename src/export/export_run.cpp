@@ -28,6 +28,7 @@
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
+#include "playback/take_melody.h"
 #include "themefile/theme_file.h"
 
 namespace {
@@ -38,9 +39,10 @@ int Fail(std::FILE* err, const std::string& problem) {
 }
 
 // The theme reader only says whether it could read a file; this says why not. Only regular
-// files are themes: a folder or a device is refused before anything is read.
-bool CheckThemeReadable(const std::string& path, std::string& error) {
-    const std::string problem = "cannot read theme '" + path + "': ";
+// files are themes (or takes, `what` says which): a folder or a device is refused before
+// anything is read.
+bool CheckFileReadable(const std::string& path, std::string& error, const char* what = "theme") {
+    const std::string problem = std::string("cannot read ") + what + " '" + path + "': ";
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         error = problem + std::strerror(errno);
@@ -157,6 +159,107 @@ int ListDrums(const GrooveLibrary& library, std::FILE* out, std::FILE* err) {
     return WriteText(text, out, err);
 }
 
+// The bytes of a take's .mid; a take file is small, so more than 64 MiB is no take.
+bool ReadTakeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    constexpr std::size_t kMaxTakeFile = 64u << 20;
+    if (!CheckFileReadable(path, error, "take")) return false;
+    const std::string problem = "cannot read take '" + path + "': ";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = problem + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(kMaxTakeFile + 1);
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    bytes.resize(read);
+    if (failed || read > kMaxTakeFile) {
+        error = problem + (failed ? "read error" : "larger than 64 MiB");
+        return false;
+    }
+    return true;
+}
+
+// --harmonise: the three proposals in the theme's key, one a line, the codes space-separated.
+int Harmonise(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+    std::string error;
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
+    VirtualPlayback run;
+    if (!LoadTheme(run, options.themePath))
+        return Fail(err, "cannot read theme '" + options.themePath + "'");
+    std::vector<std::uint8_t> bytes;
+    if (!ReadTakeFile(options.takePath, bytes, error)) return Fail(err, error);
+    std::vector<HarmonyProposal> proposals;
+    if (!HarmoniseTakeFile(bytes, run.engine.doc, proposals, error))
+        return Fail(err, "take '" + options.takePath + "': " + error);
+    std::string text;
+    for (const HarmonyProposal& proposal : proposals) {
+        for (int p = 0; p < kSlotCount; ++p) {
+            if (p > 0) text += ' ';
+            text += proposal.codes[p];
+        }
+        text += '\n';
+    }
+    return WriteText(text, out, err);
+}
+
+// The listings of a loaded theme, which Play alone prepares: --suggest and --chords.
+int WriteListing(VirtualPlayback& run, const ExportOptions& options, std::FILE* out,
+                 std::FILE* err) {
+    // Play resolves the theme and places the frame the names are spelled in.
+    StartVirtualPlayback(run, false);
+    if (options.action == ExportAction::Suggest) {
+        std::string text;
+        AppendSuggestionLines(run.engine, options.suggestSlot, text);
+        return WriteText(text, out, err);
+    }
+    if (!WriteChordLines(run.engine, out, {options.numerals, options.transposition}))
+        return Fail(err, "cannot write to standard output");
+    return 0;
+}
+
+// What plays beyond the theme: the clicks, the count-in, the loop range, the ramp, the groove.
+void ApplyPlayingOptions(VirtualPlayback& run, const ExportOptions& options,
+                         const GrooveLibrary& grooves) {
+    if (options.click) SetMetronome(run.engine, true);
+    SetCountIn(run.engine, options.countIn);
+    SetLoopStart(run.engine, options.rangeFirst);
+    SetLoopEnd(run.engine, options.rangeLast);
+    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
+            static_cast<RampKeyMove>(options.rampKeyMove));
+    if (!options.drums.empty()) {
+        run.engine.grooves = &grooves;
+        SetDrums(run.engine, FindGroove(grooves, options.drums));
+    }
+}
+
+// What a started playback writes: the event lines, or a file.
+int WritePlayed(VirtualPlayback& run, const ExportOptions& options, std::FILE* out,
+                std::FILE* err) {
+    if (options.action == ExportAction::Events) {
+        if (!WriteEventLines(run, options.loops, out))
+            return Fail(err, "cannot write to standard output");
+        return 0;
+    }
+    if (TickPeriodMs(run) < 1) {
+        return Fail(err, "theme '" + options.themePath +
+                             "' has no step period (a tempo below 1 BPM or a meter outside 0-" +
+                             std::to_string(kMeterCount - 1) + ")");
+    }
+    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
+    if (options.action == ExportAction::Chart) {
+        std::string error;
+        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
+                            options.outputPath, error)) {
+            return Fail(err, error);
+        }
+        return 0;
+    }
+    return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
+                                                    : ExportAudioFile(run, options, err);
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FILE* err) {
@@ -172,6 +275,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         return 0;
     }
 
+    if (options.action == ExportAction::Harmonise) return Harmonise(options, out, err);
     if (options.action == ExportAction::Recognise) {
         std::string text;
         if (!AppendRecognisedLine(options.recogniseKey, options.recogniseNotes, text)) {
@@ -190,7 +294,7 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
         }
     }
 
-    if (!CheckThemeReadable(options.themePath, error)) return Fail(err, error);
+    if (!CheckFileReadable(options.themePath, error)) return Fail(err, error);
     if (options.action != ExportAction::Events &&
         IsSameFile(options.themePath, options.outputPath)) {
         return Fail(err, "output '" + options.outputPath + "' is the theme itself");
@@ -198,48 +302,9 @@ int RunExport(const std::vector<std::string_view>& args, std::FILE* out, std::FI
     VirtualPlayback run;
     if (!LoadTheme(run, options.themePath))
         return Fail(err, "cannot read theme '" + options.themePath + "'");
-    if (options.action == ExportAction::Suggest) {
-        StartVirtualPlayback(run, false);  // places the frame the names are spelled in
-        std::string text;
-        AppendSuggestionLines(run.engine, options.suggestSlot, text);
-        return WriteText(text, out, err);
-    }
-    if (options.action == ExportAction::Chords) {
-        // Play resolves the theme and places the frame; the names need nothing else.
-        StartVirtualPlayback(run, false);
-        if (!WriteChordLines(run.engine, out, options.transposition))
-            return Fail(err, "cannot write to standard output");
-        return 0;
-    }
-    if (options.click) SetMetronome(run.engine, true);
-    SetCountIn(run.engine, options.countIn);
-    SetLoopStart(run.engine, options.rangeFirst);
-    SetLoopEnd(run.engine, options.rangeLast);
-    SetRamp(run.engine, options.rampEvery, options.rampStep, options.rampLimit,
-            static_cast<RampKeyMove>(options.rampKeyMove));
-    if (!options.drums.empty()) {
-        run.engine.grooves = &grooves;
-        SetDrums(run.engine, FindGroove(grooves, options.drums));
-    }
+    if (options.action == ExportAction::Suggest || options.action == ExportAction::Chords)
+        return WriteListing(run, options, out, err);
+    ApplyPlayingOptions(run, options, grooves);
     StartVirtualPlayback(run, ChooseArpeggio(options.mode, run.engine.doc));
-
-    if (options.action == ExportAction::Events) {
-        if (!WriteEventLines(run, options.loops, out))
-            return Fail(err, "cannot write to standard output");
-        return 0;
-    }
-    if (TickPeriodMs(run) < 1) {
-        return Fail(err, "theme '" + options.themePath +
-                             "' has no step period (a tempo below 1 BPM or a meter outside 0-9)");
-    }
-    if (options.action == ExportAction::MusicXml) return ExportMusicXml(run, options, err);
-    if (options.action == ExportAction::Chart) {
-        if (!WriteChartFile(run, options.transposition, ThemeTitle(options.themePath),
-                            options.outputPath, error)) {
-            return Fail(err, error);
-        }
-        return 0;
-    }
-    return options.action == ExportAction::MidiFile ? ExportMidiFile(run, options, err)
-                                                    : ExportAudioFile(run, options, err);
+    return WritePlayed(run, options, out, err);
 }

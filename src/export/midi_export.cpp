@@ -29,6 +29,79 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 
 }  // namespace
 
+namespace {
+
+// The export's one thread. The tempo map: the title, the time signature, and one tempo, or one at
+// the start of each pass whose tempo the practice ramp raised.
+SmfTrack ExportTempoMap(const VirtualPlayback& run, std::span<const TempoStretch> stretches,
+                        std::string_view title, MidiGrid& grid) {
+    std::vector<SmfMapChange> changes = {GridMapChange(grid, 0, true, false)};
+    std::int64_t lastTempoAt = 0;
+    for (const TempoStretch& stretch : stretches) {
+        MidiGrid at = grid;
+        MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, stretch.periodMs, at);
+        lastTempoAt = stretch.firstTick * grid.ticksPerStep;
+        changes.push_back(GridMapChange(at, lastTempoAt, false, true));
+        grid.tempoClamped = grid.tempoClamped || at.tempoClamped;
+    }
+    return TempoMapTrack(title, changes, lastTempoAt);
+}
+
+// The export's one thread. The file's tracks as they are written: the parts' track in pieces as
+// it grows, so a long run never holds it whole; the clicks' track (small: a few events a beat)
+// kept whole for the end.
+struct ExportTracks {
+    AtomicFile file;
+    SmfTrack parts;
+    std::uint64_t partsLength = 0;
+    off_t partsLengthAt = 0;  // where the parts' chunk states its length
+    SmfTrack clicks;
+};
+
+// The export's one thread. Writes the header, the tempo map and the start of the parts' chunk.
+bool StartTracks(ExportTracks& tracks, const SmfTrack& tempoMap, bool clicks, bool drums,
+                 std::string& error) {
+    const auto header = SmfHeader(clicks ? 3 : 2, kTicksPerQuarter);
+    std::vector<std::uint8_t> start(header.begin(), header.end());
+    AppendTrackChunk(start, tempoMap);
+    const auto partsHeader = SmfTrackHeader(0);  // its length is known at the end
+    start.insert(start.end(), partsHeader.begin(), partsHeader.end());
+    tracks.partsLengthAt = static_cast<off_t>(start.size() - 4);
+    AppendTrackName(tracks.parts, "Treble and bass");
+    AppendTrackName(tracks.clicks, drums ? "Drums" : "Metronome");
+    return WriteAtomicFile(tracks.file, start.data(), start.size(), error);
+}
+
+// The export's one thread. Writes what the parts' track has gathered.
+bool FlushParts(ExportTracks& tracks, std::string& error) {
+    tracks.partsLength += tracks.parts.bytes.size();
+    const bool written =
+        WriteAtomicFile(tracks.file, tracks.parts.bytes.data(), tracks.parts.bytes.size(), error);
+    tracks.parts.bytes.clear();
+    return written;
+}
+
+// The export's one thread. Ends the parts' track at `end` and states its length, then appends the
+// clicks' track when there is one.
+bool EndTracks(ExportTracks& tracks, std::int64_t end, bool clicks, std::string& error) {
+    AppendEndOfTrack(tracks.parts, end);
+    if (!FlushParts(tracks, error)) return false;
+    if (tracks.partsLength > UINT32_MAX) {
+        error = "too many passes for a MIDI file";
+        return false;
+    }
+    const auto length = SmfTrackHeader(static_cast<std::uint32_t>(tracks.partsLength));
+    if (!PatchAtomicFile(tracks.file, tracks.partsLengthAt, length.data() + 4, 4, error))
+        return false;
+    if (!clicks) return true;
+    AppendEndOfTrack(tracks.clicks, end);
+    std::vector<std::uint8_t> chunk;
+    AppendTrackChunk(chunk, tracks.clicks);
+    return WriteAtomicFile(tracks.file, chunk.data(), chunk.size(), error);
+}
+
+}  // namespace
+
 bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
                    const std::string& path, MidiGrid& grid, std::string& error) {
     if (!MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, TickPeriodMs(run), grid)) {
@@ -42,65 +115,27 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
         error = "too many passes for a MIDI file";
         return false;
     }
-
     std::int64_t endNs = 0;
     const std::vector<TempoStretch> stretches = TempoStretches(run, passes, endNs);
-    SmfTrack conductor;
-    AppendTrackName(conductor, title);
-    AppendTimeSignature(conductor, 0, grid.numerator, grid.denominator, grid.clocksPerClick);
-    // One tempo, or one at the start of each pass whose tempo the practice ramp raised.
-    std::int64_t lastTempoAt = 0;
-    for (const TempoStretch& stretch : stretches) {
-        MidiGrid at = grid;
-        MidiGridFor(TextToInt(run.engine.doc.meter), run.arpeggio, stretch.periodMs, at);
-        lastTempoAt = stretch.firstTick * grid.ticksPerStep;
-        AppendTempo(conductor, lastTempoAt, at.microsPerQuarter);
-        grid.tempoClamped = grid.tempoClamped || at.tempoClamped;
-    }
-    AppendEndOfTrack(conductor, lastTempoAt);
+    const SmfTrack tempoMap = ExportTempoMap(run, stretches, title, grid);
 
-    AtomicFile file;
-    if (!OpenExportOutput(path, file, error)) return false;
-    const auto put = [&](std::span<const std::uint8_t> bytes) {
-        return WriteAtomicFile(file, bytes.data(), bytes.size(), error);
-    };
+    ExportTracks tracks;
+    if (!OpenExportOutput(path, tracks.file, error)) return false;
     const bool clicks = MetronomeOn(run.engine) || drums;
-    const auto header = SmfHeader(clicks ? 3 : 2, kTicksPerQuarter);
-    const auto conductorHeader = SmfTrackHeader(static_cast<std::uint32_t>(conductor.bytes.size()));
-    const auto partsHeader = SmfTrackHeader(0);  // its length is known at the end
-    if (!put(header) || !put(conductorHeader) || !put(conductor.bytes) || !put(partsHeader)) {
-        return false;
-    }
-    const off_t partsLengthAt =
-        static_cast<off_t>(header.size() + conductorHeader.size() + conductor.bytes.size() + 4);
-
-    // The note track goes out in pieces as it grows, so a long run never holds it whole.
-    SmfTrack parts;
-    std::uint64_t partsLength = 0;
-    const auto flush = [&] {
-        partsLength += parts.bytes.size();
-        const bool written = put(parts.bytes);
-        parts.bytes.clear();
-        return written;
-    };
-    AppendTrackName(parts, "Treble and bass");
-    // The clicks are a track of their own, each at its own due time: a beat between two ticks
-    // lies between their file ticks. The track is small (a few events a beat) and kept whole.
-    SmfTrack clickTrack;
-    AppendTrackName(clickTrack, drums ? "Drums" : "Metronome");
-    const auto clickAt = [&](const StreamMessage& m) {
-        return GridPlace(stretches, m.dueNs, grid.ticksPerStep);
-    };
-    // `at` is the tick's place; a click of the tick is placed by its own time unless `atEnd`.
+    if (!StartTracks(tracks, tempoMap, clicks, drums, error)) return false;
+    // `at` is the tick's place; a click, each at its own due time, lies between the file ticks of
+    // its playback ticks, unless `atEnd`.
     const auto append = [&](std::int64_t at, std::span<const StreamMessage> messages, bool atEnd) {
         for (const StreamMessage& m : messages) {
             if (IsClick(m)) {
-                AppendMidiEvent(clickTrack, atEnd ? at : clickAt(m), m.status, m.data1, m.data2);
+                const std::int64_t clickAt =
+                    atEnd ? at : GridPlace(stretches, m.dueNs, grid.ticksPerStep);
+                AppendMidiEvent(tracks.clicks, clickAt, m.status, m.data1, m.data2);
             } else {
-                AppendMidiEvent(parts, at, m.status, m.data1, m.data2);
+                AppendMidiEvent(tracks.parts, at, m.status, m.data1, m.data2);
             }
         }
-        return parts.bytes.size() < kFlushBytes || flush();
+        return tracks.parts.bytes.size() < kFlushBytes || FlushParts(tracks, error);
     };
     const bool played =
         PlayTicks(run, ticks, [&](long long tick, std::span<const StreamMessage> messages) {
@@ -111,19 +146,5 @@ bool WriteMidiFile(VirtualPlayback& run, int passes, std::string_view title,
     const std::int64_t end = ticks * grid.ticksPerStep;
     StopVirtualPlayback(run);
     append(end, run.group, true);
-    AppendEndOfTrack(parts, end);
-    if (!flush()) return false;
-    if (partsLength > UINT32_MAX) {
-        error = "too many passes for a MIDI file";
-        return false;
-    }
-    const auto length = SmfTrackHeader(static_cast<std::uint32_t>(partsLength));
-    if (!PatchAtomicFile(file, partsLengthAt, length.data() + 4, 4, error)) return false;
-    if (clicks) {
-        AppendEndOfTrack(clickTrack, end);
-        const auto clickHeader =
-            SmfTrackHeader(static_cast<std::uint32_t>(clickTrack.bytes.size()));
-        if (!put(clickHeader) || !put(clickTrack.bytes)) return false;
-    }
-    return CommitExportOutput(file, error);
+    return EndTracks(tracks, end, clicks, error) && CommitExportOutput(tracks.file, error);
 }

@@ -49,6 +49,23 @@ ChordCodeReading ReadChordCode(std::string_view code) {
     return reading;
 }
 
+ChordCodeChoices ReadChordCodeChoices(std::string_view code) {
+    code = UpToTerminator(code);
+    ChordCodeChoices choices;
+    choices.prefix = ReadPrefix(code);
+    std::size_t position = static_cast<std::size_t>(choices.prefix.length);
+    const char degree = At(code, position);
+    if (degree >= '1' && degree <= '7') {
+        choices.degree = degree - '0';
+        choices.seventh = At(code, position + 1) == '7';
+        position += choices.seventh ? 2 : 1;
+    }
+    // A code that ends at the reading position has no inversion.
+    const char inversion = At(code, position) != '\0' ? At(code, position + 1) : '\0';
+    if (inversion >= '0' && inversion <= '3') choices.inversion = inversion - '0';
+    return choices;
+}
+
 std::string_view RelatedKeyPrefix(RelatedKey related) {
     constexpr std::string_view kPrefixes[kRelatedKeyCount] = {"O", "D", "S", "R", "DR", "SR", "P"};
     return kPrefixes[static_cast<int>(related)];

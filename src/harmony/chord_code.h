@@ -27,6 +27,19 @@ struct ChordCodeReading {
 
 ChordCodeReading ReadChordCode(std::string_view code);
 
+// The chord dialog's reading, left to right and more lenient: the degree counts only when it is
+// 1-7 (and only then is a following "7" its seventh); the character at the reading position (the
+// "/" of a well-formed code) is skipped unseen and the one after it is the inversion.
+struct ChordCodeChoices {
+    PrefixReading prefix;
+    int degree = 0;       // 1-7; 0 for none
+    bool seventh = false;
+    int inversion = -1;   // 0-3; -1 for none
+};
+
+// Any thread.
+ChordCodeChoices ReadChordCodeChoices(std::string_view code);
+
 // Any thread. The prefix a code writes for the related key: "O", "D", ... "P".
 std::string_view RelatedKeyPrefix(RelatedKey related);
 // Any thread. The code in full, as the theme file writes it: "DR57/1" for (DR, 5, seventh, 1).

@@ -163,6 +163,34 @@ int MoveWeight(std::string_view from, std::string_view to, int key) {
     return Weight(ChordOfCode(from, key), ChordOfCode(to, key), key);
 }
 
+std::vector<int> MoveWeightTable(std::span<const std::string> codes, int key) {
+    key = NormalKey(key);
+    const std::size_t n = codes.size();
+    std::vector<CodeChord> chords;
+    for (const std::string& code : codes) chords.push_back(ChordOfCode(code, key));
+    std::vector<int> weights(n * n, 0);
+    std::vector<std::size_t> from;
+    std::vector<std::size_t> to;
+    for (const ChordMove& move : kMoves) {
+        if (move.from.empty() || !ModeMatches(move.mode, key)) continue;
+        from.clear();
+        to.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (RowNames(move.from, chords[i], key)) from.push_back(i);
+            if (RowNames(move.to, chords[i], key)) to.push_back(i);
+        }
+        for (const std::size_t f : from) {
+            for (const std::size_t t : to) weights[f * n + t] += move.weight;
+        }
+    }
+    return weights;
+}
+
+int StandingWeight(std::string_view code, int key) {
+    key = NormalKey(key);
+    return StandingWeight(ChordOfCode(code, key), key);
+}
+
 std::vector<ChordSuggestion> RankChords(std::string_view before, std::string_view after, int key) {
     key = NormalKey(key);
     const CodeChord previous = ChordOfCode(before, key);

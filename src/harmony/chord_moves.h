@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,12 @@ std::vector<ChordMove> ChordMoveTable();
 // Any thread. The weight of the move from code `from` to code `to` in key 0-23 (any other as
 // key 0): the sum of the table's rows that match, 0 for none or an empty or unreadable code.
 int MoveWeight(std::string_view from, std::string_view to, int key);
+// Any thread. MoveWeight between every two of `codes` at once, row by row (from × codes.size()
+// + to): what a search over many chords needs, without reading each row again for each pair.
+std::vector<int> MoveWeightTable(std::span<const std::string> codes, int key);
+// Any thread. The weight of code `code` in key 0-23 wherever it stands: the sum of the table's
+// rows with an empty `from` that match, 0 for none or an empty or unreadable code.
+int StandingWeight(std::string_view code, int key);
 
 inline constexpr int kSuggestionCount = 8;
 

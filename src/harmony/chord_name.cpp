@@ -77,6 +77,7 @@ ChordName NameChord(std::string_view code, int key, const PitchFrame& frame,
 
     name.holdsChord = true;
     name.related = reading.prefix.related;
+    name.degree = degree;
     name.root = Spell(slot.chord[0], letters[0]);
     name.quality = Quality(slot);
 
@@ -92,6 +93,7 @@ ChordName NameChord(std::string_view code, int key, const PitchFrame& frame,
     name.bass = bassTone >= 0 ? Spell(slot.bass, letters[bassTone])
                               : Spell(slot.bass, PlainLetter(PitchClass(slot.bass)));
     name.slash = bassTone != 0;
+    name.bassTone = bassTone;
 
     name.notes[0] = name.bass;
     for (int n = 0; n < count; ++n) name.notes[1 + n] = Spell(slot.chord[n], letters[n]);

@@ -20,11 +20,13 @@ inline constexpr int kMaxStruckNotes = 5;  // the bass and four chord notes
 struct ChordName {
     bool holdsChord = false;  // false for an empty slot: no name and no notes
     RelatedKey related = RelatedKey::O;
+    int degree = 0;  // 1-7 in the related key
     SpelledNote root;
     // "", "m", "dim", "aug", "maj7", "7", "m7", "m7b5", "dim7", "mMaj7" or "maj7#5" ("?" for notes
     // that only a range note above the range dialog's can produce).
     const char* quality = "";
     bool slash = false;  // the bass is not the root
+    int bassTone = 0;    // the chord note in the bass: 0 root ... 3 seventh; -1 none of them
     SpelledNote bass;
     int noteCount = 0;
     SpelledNote notes[kMaxStruckNotes];  // strike order: the bass, then the chord notes

@@ -40,29 +40,13 @@ void SendToBackendsAtOnce(MidiOut& out, std::uint8_t status, std::uint8_t data1,
     for (const auto& backend : out.backends) backend->SendAtOnce(status, data1, data2, arrivedNs);
 }
 
-// Any thread, service lock held. A strike counts up, a release counts down when the key was struck;
-// a release of a key that never sounded still goes out, it just has nothing to take back.
-void Track(MidiOut& out, std::uint8_t status, std::uint8_t note, std::uint8_t velocity) {
-    std::uint16_t& count = out.sounding[status & 0x0F][note];
-    if (velocity > 0) {
-        if (count < UINT16_MAX) ++count;
-    } else if (count > 0) {
-        --count;
-    }
-}
-
 // Any thread, service lock held. Releases every tracked note, as many times as it was struck.
 void ReleaseTracked(MidiOut& out) {
     const std::int64_t nowNs = MonotonicNowNs();
-    for (int channel = 0; channel < 16; ++channel) {
-        for (int note = 0; note < 128; ++note) {
-            std::uint16_t& count = out.sounding[channel][note];
-            for (; count > 0; --count) {
-                SendToBackends(out, static_cast<std::uint8_t>(kNoteOn | channel),
-                               static_cast<std::uint8_t>(note), 0, nowNs);
-            }
-        }
-    }
+    ReleaseSounding(out.sounding, [&](int channel, int note) {
+        SendToBackends(out, static_cast<std::uint8_t>(kNoteOn | channel),
+                       static_cast<std::uint8_t>(note), 0, nowNs);
+    });
 }
 
 // Any thread, service lock held.
@@ -123,7 +107,7 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
     out.backends = std::move(backends);
     out.playAlongHeld = HeldKeys{};
     out.playAlongProgramChosen = false;
-    std::fill(&out.sounding[0][0], &out.sounding[0][0] + 16 * 128, std::uint16_t{0});
+    out.sounding = SoundingNotes{};
     out.open = true;
 }
 
@@ -156,7 +140,7 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
 
     std::lock_guard lock(out.mutex);
     if (!out.open) return;
-    if (kind == kNoteOn) Track(out, status, data1, data2);
+    if (kind == kNoteOn) CountNoteOn(out.sounding, status, data1, data2);
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : MonotonicNowNs());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "midi/held_keys.h"
+#include "midi/sounding_notes.h"
 
 // Why the built-in synthesizer cannot sound, if it cannot.
 enum class SoundProblem : std::uint8_t {
@@ -70,8 +71,8 @@ struct MidiOut {
     std::mutex mutex;  // held for each whole operation
     bool open = false;
     std::vector<std::unique_ptr<MidiBackend>> backends;  // fixed while open
-    // Strikes not yet released, per channel (0-15) and note, so that a reset can release them.
-    std::uint16_t sounding[16][128] = {};
+    // Strikes not yet released, so that a reset can release them.
+    SoundingNotes sounding;
     // Set when the output was opened without the built-in synthesizer, and why.
     SoundProblem missingSynth = SoundProblem::None;
     // How many resets there were: a tick that keeps notes of its own compares it with its last

@@ -98,3 +98,24 @@ std::array<std::uint8_t, 8> SmfTrackHeader(std::uint32_t length) {
     std::copy(bytes.begin(), bytes.end(), header.begin());
     return header;
 }
+
+SmfTrack TempoMapTrack(std::optional<std::string_view> name, std::span<const SmfMapChange> changes,
+                       std::int64_t endTick) {
+    SmfTrack track;
+    if (name) AppendTrackName(track, *name);
+    for (const SmfMapChange& change : changes) {
+        if (change.meter) {
+            AppendTimeSignature(track, change.tick, change.numerator, change.denominator,
+                                change.clocksPerClick);
+        }
+        if (change.tempo) AppendTempo(track, change.tick, change.microsPerQuarter);
+    }
+    AppendEndOfTrack(track, endTick);
+    return track;
+}
+
+void AppendTrackChunk(std::vector<std::uint8_t>& bytes, const SmfTrack& track) {
+    const auto header = SmfTrackHeader(static_cast<std::uint32_t>(track.bytes.size()));
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    bytes.insert(bytes.end(), track.bytes.begin(), track.bytes.end());
+}

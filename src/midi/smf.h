@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -32,3 +33,23 @@ std::array<std::uint8_t, 14> SmfHeader(int trackCount, int ticksPerQuarter);
 // The start of a track chunk of `length` bytes: "MTrk" and the 32-bit length. A track written
 // as it is built gets its length at the end, at offset 4 of this.
 std::array<std::uint8_t, 8> SmfTrackHeader(std::uint32_t length);
+
+// One change of the tempo map at a file tick: a time signature, a tempo, or both (written in that
+// order).
+struct SmfMapChange {
+    std::int64_t tick = 0;
+    bool meter = false;
+    int numerator = 0;
+    int denominator = 0;
+    int clocksPerClick = 0;
+    bool tempo = false;
+    std::uint32_t microsPerQuarter = 0;
+};
+
+// Any thread. The first track of a format-1 file, the one home of its tempo map: the name (none
+// when absent; at tick 0), the changes in their order (ticks not decreasing), the end of the track
+// at `endTick`.
+SmfTrack TempoMapTrack(std::optional<std::string_view> name, std::span<const SmfMapChange> changes,
+                       std::int64_t endTick);
+// Any thread. Appends the track as a chunk: its header, then its events.
+void AppendTrackChunk(std::vector<std::uint8_t>& bytes, const SmfTrack& track);

@@ -23,7 +23,7 @@ inline constexpr int kMaxDrumVolume = 200;
 bool SetDrums(Engine& engine, int index);
 // Window thread. The groove chosen; -1 for none.
 int DrumsChosen(Engine& engine);
-// Window thread. The groove that plays in `meter` (0-9); -1 for none.
+// Window thread. The groove that plays in `meter` (an index of the meter table); -1 for none.
 int DrumsOfMeter(Engine& engine, int meter);
 // Window thread. The velocity scale, kMinDrumVolume to kMaxDrumVolume percent (clamped).
 void SetDrumVolume(Engine& engine, int percent);

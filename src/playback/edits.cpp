@@ -76,6 +76,13 @@ void ApplyChordCode(Engine& engine, int slotCode, const char* code) {
     ResetAndRebuild(engine);
 }
 
+void ApplyProgression(Engine& engine, const ThemeDocument& source) {
+    engine.doc.key = source.key;  // ticks never read the key or the codes
+    for (int p = 0; p < kSlotCount; ++p) SlotText(engine.doc, p) = SlotText(source, p);
+    const PlaybackLockHold locked(engine);
+    ResetAndRebuild(engine);
+}
+
 void ApplyKey(Engine& engine, std::optional<int> key) {
     if (key) WriteNumber(engine.doc.key, *key);  // ticks never read the key
     const PlaybackLockHold locked(engine);

@@ -24,6 +24,10 @@ void SetProgram(Engine& engine, Part part, std::string_view text);
 // Window thread. Chord dialog OK: stores `code` in the slot of `slotCode` when it names one of the
 // sixteen, then MIDI reset, ResolveProgression and VoiceProgression under the lock.
 void ApplyChordCode(Engine& engine, int slotCode, const char* code);
+// Window thread. A progression chosen for a take: the key and the sixteen codes of `source`
+// written at once, then MIDI reset, ResolveProgression and VoiceProgression under the lock, as a
+// chord edit does. Undo and redo of it use it too.
+void ApplyProgression(Engine& engine, const ThemeDocument& source);
 // Window thread. Key dialog OK (empty: nothing chosen, the stored key stays).
 void ApplyKey(Engine& engine, std::optional<int> key);
 // Window thread. Range dialog OK: also SetPitchFrame with the (new or kept) range note.

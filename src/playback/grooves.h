@@ -42,7 +42,7 @@ struct GrooveLibrary {
 };
 
 // Any thread. The steps of one measure of `meter` on `grid`: two to an eighth for sixteenths,
-// three to a beat of the meter table for triplets; 0 for a meter outside 0-9.
+// three to a beat of the meter table for triplets; 0 for a meter outside the table.
 int GrooveSteps(int meter, GrooveGrid grid);
 // Any thread. Reads the text of a groove file into `library` (replacing what it held). False
 // with `error` naming the line and the problem: an unknown word, a meter not in the table, a drum

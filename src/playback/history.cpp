@@ -38,6 +38,7 @@ std::string_view FieldOf(const ThemeDocument& doc, const Edit& edit) {
         case EditKind::Arpeggio:
             return doc.arpeggio.view();
         case EditKind::OpenedTheme:
+        case EditKind::Progression:
             break;
     }
     return std::string_view();
@@ -105,6 +106,7 @@ void ApplyField(Engine& engine, const Edit& edit, const FieldText& text, bool ar
             doc.arpeggio.set(text.view());  // ticks never read it
             break;
         case EditKind::OpenedTheme:
+        case EditKind::Progression:
             break;
     }
 }
@@ -121,6 +123,8 @@ void ApplyTheme(Engine& engine, const DocumentSnapshot& theme) {
 void Apply(Engine& engine, const HistoryStep& step, bool forwards, bool arpeggioChecked) {
     if (step.edit.kind == EditKind::OpenedTheme) {
         ApplyTheme(engine, forwards ? *step.themeAfter : *step.themeBefore);
+    } else if (step.edit.kind == EditKind::Progression) {
+        ApplyProgression(engine, (forwards ? step.themeAfter : step.themeBefore)->doc);
     } else {
         ApplyField(engine, step.edit, forwards ? step.after : step.before, arpeggioChecked);
     }
@@ -135,7 +139,13 @@ DocumentSnapshot TakeSnapshot(const Engine& engine) {
 bool RecordEdit(History& history, const Edit& edit, const DocumentSnapshot& before,
                 const Engine& engine) {
     HistoryStep step{edit, {}, {}, nullptr, nullptr};
-    if (edit.kind == EditKind::OpenedTheme) {
+    if (edit.kind == EditKind::Progression) {
+        bool changed = before.doc.key.view() != engine.doc.key.view();
+        for (int p = 0; p < kSlotCount; ++p)
+            changed = changed || SlotText(before.doc, p).view() != SlotText(engine.doc, p).view();
+        if (!changed) return false;
+    }
+    if (edit.kind == EditKind::OpenedTheme || edit.kind == EditKind::Progression) {
         step.themeBefore = std::make_unique<DocumentSnapshot>(before);
         step.themeAfter = std::make_unique<DocumentSnapshot>(TakeSnapshot(engine));
     } else {

@@ -33,6 +33,7 @@ enum class EditKind {
     TrebleProgramButton,  // "+" or "-" beside the treble program
     Arpeggio,             // the arpeggio check box
     OpenedTheme,          // a theme file opened into the document
+    Progression,          // the sixteen codes and the key, set at once for a take
 };
 
 struct Edit {
@@ -45,7 +46,8 @@ struct HistoryStep {
     // The edited field's text before and after (velocities fit too). Unused for an opened theme.
     FieldText before;
     FieldText after;
-    // An opened theme only: the whole document and name on either side.
+    // An opened theme and a progression only: the whole document and name on either side (a
+    // progression puts back only its key and codes).
     std::unique_ptr<DocumentSnapshot> themeBefore;
     std::unique_ptr<DocumentSnapshot> themeAfter;
 };
@@ -60,7 +62,8 @@ struct History {
 // Window thread. After a main-window command has run: records what `edit` changed between
 // `before` (taken at the start of the command, before the check box was copied into the
 // document) and the document now. A field left as it was (a dialog confirmed unchanged, a program
-// button at its limit) records nothing; an opened theme is always a step. A new step drops the
+// button at its limit, a progression that changed no code and not the key) records nothing; an
+// opened theme is always a step. A new step drops the
 // steps that could be redone and, beyond kHistoryLimit, the oldest. Returns whether it recorded.
 bool RecordEdit(History& history, const Edit& edit, const DocumentSnapshot& before,
                 const Engine& engine);

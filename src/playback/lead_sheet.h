@@ -32,7 +32,7 @@ struct LeadSheetNote {
 struct LeadSheet {
     std::string title;
     int key = 0;        // 0-23, as the theme's key field
-    int meter = 8;      // 0-9, as the theme's meter field
+    int meter = 8;      // an index of the meter table, as the theme's meter field
     int bpm = 120;      // beats of the meter a minute, as the tempo cell shows it
     std::uint32_t microsPerQuarter = 500000;  // the tempo the .mid states
     int program = 0;    // the melody's General MIDI program, 0-127

@@ -29,3 +29,8 @@ bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid) {
         static_cast<std::uint32_t>(std::clamp(micros, 1.0, double{kMaxMicrosPerQuarter}));
     return true;
 }
+
+SmfMapChange GridMapChange(const MidiGrid& grid, std::int64_t tick, bool meter, bool tempo) {
+    return {tick, meter, grid.numerator, grid.denominator, grid.clocksPerClick, tempo,
+            grid.microsPerQuarter};
+}

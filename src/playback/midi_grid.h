@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "midi/smf.h"
+
 inline constexpr int kTicksPerQuarter = 480;
 
 struct MidiGrid {
@@ -18,6 +20,10 @@ struct MidiGrid {
     bool tempoClamped = false;
 };
 
-// Any thread. The grid of meter index 0-9 in the given mode with the armed tick period; false for
+// Any thread. The grid of a meter of the table (document/meters.h) in the given mode with the armed tick period; false for
 // any other meter or a period below 1 ms.
 bool MidiGridFor(int meter, bool arpeggio, int periodMs, MidiGrid& grid);
+
+// Any thread. The change of a file's tempo map that states the grid's time signature, its tempo or
+// both at `tick`.
+SmfMapChange GridMapChange(const MidiGrid& grid, std::int64_t tick, bool meter, bool tempo);

@@ -25,7 +25,7 @@ inline constexpr unsigned kNoTimer = 0;  // the timer id of "no timer"
 struct PlaybackState {
     unsigned timerId = kNoTimer;
     int playing = 0;
-    int periodMs = 0;  // 0 when the theme has no step period (BPM below 1, meter outside 0-9)
+    int periodMs = 0;  // 0 when the theme has no step period (BPM below 1, meter outside the table)
 };
 
 // Where playback stands: written by both threads, always under the playback lock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "document/meters.h"
@@ -10,106 +11,10 @@
 #include "midi/channels.h"
 #include "midi/held_keys.h"
 #include "midi/smf.h"
-#include "playback/midi_grid.h"
+#include "midi/sounding_notes.h"
+#include "playback/take_grid.h"
 
 namespace {
-
-// One tick of the take on the file's grid.
-struct GridTick {
-    std::int64_t timeNs = 0;
-    std::int64_t periodNs = 0;
-    std::int64_t position = 0;  // file ticks
-    MidiGrid grid;
-    bool barStart = false;
-};
-
-// Any thread. A theme without a step period plays no tick; its input still gets a grid: 4/4 at
-// 120 beats a minute.
-MidiGrid FallbackGrid(int& periodMs) {
-    periodMs = 1000;
-    MidiGrid grid;
-    MidiGridFor(8, false, periodMs, grid);
-    return grid;
-}
-
-// Any thread.
-bool IsTick(const TakeEvent& event) {
-    return event.source == TakeSource::BlockTick || event.source == TakeSource::ArpeggioTick;
-}
-
-// Any thread. The settings in force at `timeNs` (the first ones before any).
-const TakeSettings* SettingsAt(const Take& take, std::int64_t timeNs) {
-    const TakeSettings* found = take.settings.empty() ? nullptr : &take.settings.front();
-    for (const TakeSettings& s : take.settings) {
-        if (s.timeNs <= timeNs) found = &s;
-    }
-    return found;
-}
-
-// Any thread. The ticks with their file positions: the anchor tick (the first, or for a take cut
-// at the front the first at a bar line) sits one bar into the file.
-std::vector<GridTick> GridTicks(const Take& take) {
-    std::vector<GridTick> ticks;
-    for (const TakeEvent& e : take.events) {
-        if (!IsTick(e)) continue;
-        const bool arpeggio = e.source == TakeSource::ArpeggioTick;
-        GridTick tick;
-        tick.timeNs = e.timeNs;
-        tick.periodNs = std::int64_t{std::max(e.periodMs, 1)} * 1'000'000;
-        if (!MidiGridFor(e.status, arpeggio, e.periodMs, tick.grid)) {
-            int periodMs = 0;
-            tick.grid = ticks.empty() ? FallbackGrid(periodMs) : ticks.back().grid;
-        }
-        tick.barStart = arpeggio ? e.data2 == 0 : e.data1 % 2 == 0;
-        ticks.push_back(tick);
-    }
-    if (ticks.empty()) {
-        // The first tick would have come one period after Play.
-        const TakeSettings* s = SettingsAt(take, take.beginNs);
-        GridTick tick;
-        int periodMs = s != nullptr ? s->periodMs : 0;
-        if (s == nullptr || !MidiGridFor(s->meter, s->arpeggio, periodMs, tick.grid)) {
-            tick.grid = FallbackGrid(periodMs);
-        }
-        tick.periodNs = std::int64_t{periodMs} * 1'000'000;
-        tick.timeNs = take.beginNs + tick.periodNs;
-        tick.barStart = true;
-        ticks.push_back(tick);
-    }
-    std::size_t anchor = 0;
-    if (take.cut) {
-        const auto bar =
-            std::find_if(ticks.begin(), ticks.end(), [](const GridTick& t) { return t.barStart; });
-        if (bar != ticks.end()) anchor = static_cast<std::size_t>(bar - ticks.begin());
-    }
-    ticks[anchor].position = ticks[anchor].grid.ticksPerMeasure;
-    for (std::size_t j = anchor + 1; j < ticks.size(); ++j) {
-        ticks[j].position = ticks[j - 1].position + ticks[j - 1].grid.ticksPerStep;
-    }
-    for (std::size_t j = anchor; j-- > 0;) {
-        ticks[j].position = ticks[j + 1].position - ticks[j].grid.ticksPerStep;
-    }
-    return ticks;
-}
-
-// Any thread. The file position of a time: between two ticks by its share of the time between
-// them, outside them by the nearest tick's period.
-std::int64_t PositionOf(const std::vector<GridTick>& ticks, std::int64_t timeNs) {
-    const auto next =
-        std::upper_bound(ticks.begin(), ticks.end(), timeNs,
-                         [](std::int64_t t, const GridTick& tick) { return t < tick.timeNs; });
-    const GridTick& at = next == ticks.begin() ? *next : next[-1];
-    double position;
-    if (next != ticks.begin() && next != ticks.end() && next->timeNs > at.timeNs) {
-        position = at.position + static_cast<double>(timeNs - at.timeNs) *
-                                     static_cast<double>(next->position - at.position) /
-                                     static_cast<double>(next->timeNs - at.timeNs);
-    } else {
-        position = at.position + static_cast<double>(timeNs - at.timeNs) * at.grid.ticksPerStep /
-                                     static_cast<double>(at.periodNs);
-    }
-    return std::llround(position);
-}
 
 // Any thread.
 bool IsPartMessage(const TakeEvent& e) {
@@ -119,14 +24,79 @@ bool IsPartMessage(const TakeEvent& e) {
     return channel == kTrebleChannel || channel == kBassChannel;
 }
 
-// Any thread.
-void AppendTrack(std::vector<std::uint8_t>& bytes, const SmfTrack& track) {
-    const auto header = SmfTrackHeader(static_cast<std::uint32_t>(track.bytes.size()));
-    bytes.insert(bytes.end(), header.begin(), header.end());
-    bytes.insert(bytes.end(), track.bytes.begin(), track.bytes.end());
+// Any thread. Each event's file position (negative: before the file), the end (the take's end or
+// its last event, whichever is later) and whether a key was struck on the keyboard.
+bool PlaceEvents(const Take& take, const std::vector<GridTick>& ticks,
+                 std::vector<std::int64_t>& positions, std::int64_t& end) {
+    positions.resize(take.events.size());
+    bool played = false;
+    end = PositionOf(ticks, take.endNs);
+    for (std::size_t i = 0; i < take.events.size(); ++i) {
+        const TakeEvent& e = take.events[i];
+        positions[i] = PositionOf(ticks, e.timeNs);
+        if (positions[i] < 0) continue;
+        end = std::max(end, positions[i]);
+        if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90 && e.data2 > 0) {
+            played = true;
+        }
+    }
+    return played;
 }
 
-// Any thread. The take that ListTakes numbers `index`.
+// Any thread. The tempo map: the theme's name, the grid at the start, then each change of the
+// time signature or the tempo where its tick falls.
+SmfTrack TakeTempoMap(const std::vector<GridTick>& ticks, const GridTick& startTick,
+                      const TakeSettings* startSettings, std::int64_t end) {
+    std::optional<std::string_view> name;
+    if (startSettings != nullptr && !startSettings->themeName.view().empty()) {
+        name = startSettings->themeName.view();
+    }
+    MidiGrid current = startTick.grid;
+    std::vector<SmfMapChange> changes = {GridMapChange(current, 0, true, true)};
+    for (const GridTick& t : ticks) {
+        if (t.position <= 0) continue;
+        const bool meter =
+            t.grid.numerator != current.numerator || t.grid.denominator != current.denominator;
+        const bool tempo = t.grid.microsPerQuarter != current.microsPerQuarter;
+        if (meter || tempo) changes.push_back(GridMapChange(t.grid, t.position, meter, tempo));
+        current = t.grid;
+    }
+    return TempoMapTrack(name, changes, end);
+}
+
+// Any thread. The parts as they sounded (channels 1 and 2) and the keyboard (channel 3), each
+// released at the end where it still sounds.
+void AppendTakeEvents(const Take& take, const std::vector<std::int64_t>& positions,
+                      std::int64_t end, SmfTrack& chords, SmfTrack& melody) {
+    SoundingNotes sounding;
+    HeldKeys held;
+    for (std::size_t i = 0; i < take.events.size(); ++i) {
+        const TakeEvent& e = take.events[i];
+        if (positions[i] < 0) continue;
+        if (IsPartMessage(e)) {
+            if ((e.status & 0xF0) == 0x90) CountNoteOn(sounding, e.status, e.data1, e.data2);
+            AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
+        } else if (e.source == TakeSource::Input) {
+            const InputMessage message{e.status, e.data1, e.data2};
+            HeldKeysApply(held, message);
+            AppendMidiEvent(melody, positions[i], e.status, e.data1, e.data2);
+        }
+    }
+    ReleaseSounding(sounding, [&](int channel, int note) {
+        AppendMidiEvent(chords, end, static_cast<std::uint8_t>(0x90 | channel),
+                        static_cast<std::uint8_t>(note), 0);
+    });
+    InputMessage releases[kMaxHeldReleases];
+    const int releaseCount = HeldKeysReleases(held, releases);
+    for (int k = 0; k < releaseCount; ++k) {
+        AppendMidiEvent(melody, end, releases[k].status, releases[k].data1, releases[k].data2);
+    }
+    AppendEndOfTrack(chords, end);
+    AppendEndOfTrack(melody, end);
+}
+
+}  // namespace
+
 bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
     if (index < 0) return false;
     if (takes.running) {
@@ -141,52 +111,15 @@ bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
     return true;
 }
 
-}  // namespace
-
 TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     const std::vector<GridTick> ticks = GridTicks(take);
-    std::vector<std::int64_t> positions(take.events.size());
-    bool played = false;
-    std::int64_t end = PositionOf(ticks, take.endNs);
-    for (std::size_t i = 0; i < take.events.size(); ++i) {
-        const TakeEvent& e = take.events[i];
-        positions[i] = PositionOf(ticks, e.timeNs);
-        if (positions[i] < 0) continue;
-        end = std::max(end, positions[i]);
-        if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90 && e.data2 > 0) {
-            played = true;
-        }
-    }
-    if (!played) return TakeExportResult::NoNotes;
+    std::vector<std::int64_t> positions;
+    std::int64_t end = 0;
+    if (!PlaceEvents(take, ticks, positions, end)) return TakeExportResult::NoNotes;
 
-    // What holds at the file's start: the last tick at or before it, the settings then.
-    const GridTick* startTick = &ticks.front();
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) startTick = &t;
-    }
-    const TakeSettings* startSettings = SettingsAt(take, startTick->timeNs);
-
-    SmfTrack meta;
-    if (startSettings != nullptr && !startSettings->themeName.view().empty()) {
-        AppendTrackName(meta, startSettings->themeName.view());
-    }
-    MidiGrid current = startTick->grid;
-    AppendTimeSignature(meta, 0, current.numerator, current.denominator, current.clocksPerClick);
-    AppendTempo(meta, 0, current.microsPerQuarter);
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) continue;
-        if (t.grid.numerator != current.numerator || t.grid.denominator != current.denominator) {
-            AppendTimeSignature(meta, t.position, t.grid.numerator, t.grid.denominator,
-                                t.grid.clocksPerClick);
-        }
-        if (t.grid.microsPerQuarter != current.microsPerQuarter) {
-            AppendTempo(meta, t.position, t.grid.microsPerQuarter);
-        }
-        current = t.grid;
-    }
-    AppendEndOfTrack(meta, end);
-
+    const GridTick& startTick = StartTick(ticks);
+    const TakeSettings* startSettings = SettingsAt(take, startTick.timeNs);
     SmfTrack chords;
     AppendTrackName(chords, "Chords");
     if (take.cut && startSettings != nullptr) {
@@ -200,50 +133,13 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     AppendTrackName(melody, "Melody");
     const int melodyProgram = startSettings != nullptr ? startSettings->trebleProgram : 0;
     AppendMidiEvent(melody, 0, 0xC0 | kInputChannel, static_cast<std::uint8_t>(melodyProgram), 0);
-
-    std::uint16_t sounding[2][128] = {};
-    HeldKeys held;
-    for (std::size_t i = 0; i < take.events.size(); ++i) {
-        const TakeEvent& e = take.events[i];
-        if (positions[i] < 0) continue;
-        if (IsPartMessage(e)) {
-            if ((e.status & 0xF0) == 0x90) {
-                std::uint16_t& count = sounding[e.status & 0x0F][e.data1 & 0x7F];
-                if (e.data2 > 0) {
-                    ++count;
-                } else if (count > 0) {
-                    --count;
-                }
-            }
-            AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
-        } else if (e.source == TakeSource::Input) {
-            const InputMessage message{e.status, e.data1, e.data2};
-            HeldKeysApply(held, message);
-            AppendMidiEvent(melody, positions[i], e.status, e.data1, e.data2);
-        }
-    }
-    // Whatever still sounds at the end is released there.
-    for (int channel = 0; channel < 2; ++channel) {
-        for (int note = 0; note < 128; ++note) {
-            for (int n = sounding[channel][note]; n > 0; --n) {
-                AppendMidiEvent(chords, end, static_cast<std::uint8_t>(0x90 | channel),
-                                static_cast<std::uint8_t>(note), 0);
-            }
-        }
-    }
-    InputMessage releases[kMaxHeldReleases];
-    const int releaseCount = HeldKeysReleases(held, releases);
-    for (int k = 0; k < releaseCount; ++k) {
-        AppendMidiEvent(melody, end, releases[k].status, releases[k].data1, releases[k].data2);
-    }
-    AppendEndOfTrack(chords, end);
-    AppendEndOfTrack(melody, end);
+    AppendTakeEvents(take, positions, end, chords, melody);
 
     const auto header = SmfHeader(3, kTicksPerQuarter);
     bytes.assign(header.begin(), header.end());
-    AppendTrack(bytes, meta);
-    AppendTrack(bytes, chords);
-    AppendTrack(bytes, melody);
+    AppendTrackChunk(bytes, TakeTempoMap(ticks, startTick, startSettings, end));
+    AppendTrackChunk(bytes, chords);
+    AppendTrackChunk(bytes, melody);
     return TakeExportResult::Written;
 }
 
@@ -251,10 +147,7 @@ TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlo
                                LeadSheet& sheet) {
     sheet = LeadSheet{};
     const std::vector<GridTick> ticks = GridTicks(take);
-    const GridTick* startTick = &ticks.front();
-    for (const GridTick& t : ticks) {
-        if (t.position <= 0) startTick = &t;
-    }
+    const GridTick* startTick = &StartTick(ticks);
     const TakeSettings* settings = SettingsAt(take, startTick->timeNs);
     if (settings != nullptr) {
         sheet.title = std::string(settings->themeName.view());
@@ -268,34 +161,18 @@ TakeExportResult TakeLeadSheet(const Take& take, std::span<const ChordName, kSlo
     sheet.microsPerQuarter = startTick->grid.microsPerQuarter;
     sheet.channel = kInputChannel + 1;
 
-    std::int64_t end = PositionOf(ticks, take.endNs);
-    std::array<std::int64_t, 128> struck;
-    struck.fill(-1);
+    std::int64_t end = 0;
+    sheet.notes = PlayedNotes(take, ticks, end);
+    if (sheet.notes.empty()) return TakeExportResult::NoNotes;
     for (const TakeEvent& e : take.events) {
+        if (!IsTick(e)) continue;
         const std::int64_t at = PositionOf(ticks, e.timeNs);
         if (at < 0) continue;
-        if (IsTick(e)) {
-            const bool arpeggio = e.source == TakeSource::ArpeggioTick;
-            const int slot = e.data1 % kSlotCount;
-            if ((!arpeggio || e.data2 == 0) && names[slot].holdsChord)
-                sheet.chords.push_back({at, names[slot]});
-        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x90) {
-            std::int64_t& start = struck[e.data1 & 0x7F];
-            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
-            start = e.data2 > 0 ? at : -1;
-        } else if (e.source == TakeSource::Input && (e.status & 0xF0) == 0x80) {
-            std::int64_t& start = struck[e.data1 & 0x7F];
-            if (start >= 0) sheet.notes.push_back({start, at, e.data1 & 0x7F});
-            start = -1;
-        }
-        end = std::max(end, at);
+        const bool arpeggio = e.source == TakeSource::ArpeggioTick;
+        const int slot = e.data1 % kSlotCount;
+        if ((!arpeggio || e.data2 == 0) && names[slot].holdsChord)
+            sheet.chords.push_back({at, names[slot]});
     }
-    for (int note = 0; note < 128; ++note) {
-        if (struck[note] >= 0) sheet.notes.push_back({struck[note], end, note});
-    }
-    if (sheet.notes.empty()) return TakeExportResult::NoNotes;
-    std::sort(sheet.notes.begin(), sheet.notes.end(),
-              [](const LeadSheetNote& a, const LeadSheetNote& b) { return a.start < b.start; });
     sheet.length = end;
     return TakeExportResult::Written;
 }

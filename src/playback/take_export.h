@@ -32,6 +32,8 @@ struct TakeSummary {
 // Window thread. The takes newest first: index 0 is the last take, the one still running while
 // playing.
 std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs);
+// Window thread. Take `index` of ListTakes (the running one gathered as it stands); false for none.
+bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take);
 // Window thread. Writes take `index` of ListTakes to `path` with the atomic writer.
 TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
                             const std::string& path, std::string& error);

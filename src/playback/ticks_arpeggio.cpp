@@ -71,7 +71,7 @@ void ArpeggioTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
     PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
-    if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside 0-9)
+    if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside the table)
     if (CountInTick(engine, n)) return;
     RampKeyStep(engine);
     const int s = state.slot;

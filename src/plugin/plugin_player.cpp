@@ -86,8 +86,7 @@ void WindSilently(PluginPlayer& player, int ticks, int ticksPerBar) {
     }
     {
         std::lock_guard lock(player.engine.midi.mutex);
-        std::fill(&player.engine.midi.sounding[0][0], &player.engine.midi.sounding[0][0] + 16 * 128,
-                  std::uint16_t{0});
+        player.engine.midi.sounding = SoundingNotes{};
     }
     player.sink.muted = false;
 }

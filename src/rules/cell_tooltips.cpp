@@ -1,7 +1,10 @@
 #include "rules/cell_tooltips.h"
 
 #include "harmony/chord_name.h"
+#include "harmony/chord_numeral.h"
+#include "harmony/chord_transpose.h"
 #include "harmony/pitch_frame.h"
+#include "rules/chord_chart.h"
 #include "rules/chord_rules.h"
 #include "rules/dialog_template.h"
 #include "rules/display_texts.h"
@@ -18,6 +21,22 @@ std::string ProgramTooltip(int program) {
     return ProgramNumberText(program);
 }
 
+// Any thread. The tooltip's second line.
+std::string ChordLine(const ChordName& name, int key, ChordNaming naming) {
+    constexpr Transposition kWrittenFor[kChordNamingCount] = {
+        Transposition::Concert, Transposition::Concert, Transposition::Bb, Transposition::Eb,
+        Transposition::F};
+    if (naming == ChordNaming::Numerals) return ChordNumeralText(name, key, AccidentalSigns::Music);
+    const Transposition transposition = kWrittenFor[static_cast<int>(naming)];
+    std::string text = ChordNameText(TransposedChord(name, transposition), AccidentalSigns::Music);
+    if (transposition != Transposition::Concert) {
+        text += " (";
+        text += InstrumentName(transposition);
+        text += ')';
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string_view RelatedKeyName(RelatedKey related) {
@@ -29,11 +48,12 @@ std::string_view RelatedKeyName(RelatedKey related) {
 }
 
 std::string ChordCellTooltip(const ThemeDocument& doc, int position, const PitchFrame& frame,
-                             const ResolvedSlot& held) {
+                             const ResolvedSlot& held, ChordNaming naming) {
     PitchFrame played = frame;
     SetPitchFrame(played, TextToInt(doc.rangeNote));
     const std::string_view code = SlotText(doc, position).view();
-    const ChordName name = NameChord(code, TextToInt(doc.key), played, held);
+    const int key = TextToInt(doc.key);
+    const ChordName name = NameChord(code, key, played, held);
     if (!name.holdsChord) return {};
     ChordLabel label;
     ChordCodeLabel(code, label);
@@ -41,7 +61,7 @@ std::string ChordCellTooltip(const ThemeDocument& doc, int position, const Pitch
     text += ' ';
     text += label.view();
     text += '\n';
-    text += ChordNameText(name, AccidentalSigns::Music);
+    text += ChordLine(name, key, naming);
     text += '\n';
     for (int i = 0; i < name.noteCount; ++i) {
         if (i > 0) text += ' ';
@@ -51,9 +71,10 @@ std::string ChordCellTooltip(const ThemeDocument& doc, int position, const Pitch
 }
 
 void BuildCellTooltips(const ThemeDocument& doc, const PitchFrame& frame,
-                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips) {
+                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips,
+                       ChordNaming naming) {
     for (int p = 0; p < kSlotCount; ++p)
-        tips.chord[p] = ChordCellTooltip(doc, p, frame, resolved[p]);
+        tips.chord[p] = ChordCellTooltip(doc, p, frame, resolved[p], naming);
     tips.bassProgram = ProgramTooltip(TextToInt(doc.bassProgram));
     tips.trebleProgram = ProgramTooltip(TextToInt(doc.trebleProgram));
     tips.trebleVelocity = "高音部の音量";

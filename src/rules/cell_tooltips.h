@@ -18,6 +18,12 @@ struct CellTooltips {
     std::string bassVelocity;
 };
 
+// How a chord cell's tooltip names its chord on its second line: by its name (as it always did),
+// by its Roman numeral in the key (harmony/chord_numeral.h), or by its name as written for a B♭,
+// E♭ or F instrument, followed by the instrument ("D7/F♯ (B♭管)").
+enum class ChordNaming { Names, Numerals, Bb, Eb, F };
+inline constexpr int kChordNamingCount = 5;
+
 // Any thread. The related key's name as the chord dialog shows it: "主調" ... "同主調".
 std::string_view RelatedKeyName(RelatedKey related);
 
@@ -26,8 +32,9 @@ std::string_view RelatedKeyName(RelatedKey related);
 // resolution; the frame is first placed from the document's range note, as Play does. Empty for an
 // empty slot.
 std::string ChordCellTooltip(const ThemeDocument& doc, int position, const PitchFrame& frame,
-                             const ResolvedSlot& held);
+                             const ResolvedSlot& held, ChordNaming naming = ChordNaming::Names);
 
 // Window thread. Rewrites every tooltip from the document.
 void BuildCellTooltips(const ThemeDocument& doc, const PitchFrame& frame,
-                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips);
+                       std::span<const ResolvedSlot, kSlotCount> resolved, CellTooltips& tips,
+                       ChordNaming naming = ChordNaming::Names);

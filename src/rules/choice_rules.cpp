@@ -4,6 +4,7 @@
 
 #include "document/letters.h"
 #include "document/meters.h"
+#include "rules/dialog_template.h"
 
 namespace {
 
@@ -36,12 +37,10 @@ constexpr RadioValue kKeyRadios[] = {
     {1469, 17},
 };
 
-constexpr int kFirstMeterRadio = 1503;  // meter i on radio 1503 + i
-
 constexpr std::array<RadioValue, kMeterCount> MakeMeterRadios() {
     std::array<RadioValue, kMeterCount> table{};
     for (int meter = 0; meter < kMeterCount; ++meter)
-        table[meter] = {kFirstMeterRadio + meter, meter};
+        table[meter] = {MeterRadioId(meter), meter};
     return table;
 }
 

@@ -12,7 +12,7 @@ struct RadioValue {
 // Any thread. The 24 keys: major index k on the rows of the circle of fifths, each minor key in
 // the row of its relative major.
 std::span<const RadioValue> KeyRadios();
-// Any thread. The ten meters, index i on radio 1503 + i (1505 is the "6 / 4" radio).
+// Any thread. The meters of the table, index i on radio MeterRadioId(i) (dialog_template.h).
 std::span<const RadioValue> MeterRadios();
 // Any thread. The 56 natural notes 12-107: letter L (C..B) and octave digit n on radio
 // 1810 + 8L + n.

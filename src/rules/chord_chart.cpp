@@ -5,45 +5,6 @@
 
 namespace {
 
-// The letters and semitones the written part lies above the sound.
-struct Interval {
-    int letters;
-    int semitones;
-};
-Interval IntervalOf(Transposition transposition) {
-    switch (transposition) {
-        case Transposition::Bb:
-            return {1, 2};
-        case Transposition::Eb:
-            return {5, 9};
-        case Transposition::F:
-            return {4, 7};
-        case Transposition::Concert:
-            break;
-    }
-    return {0, 0};
-}
-
-constexpr int kNaturalPitch[7] = {0, 2, 4, 5, 7, 9, 11};
-
-// Any thread. The alteration that makes `letter` sound pitch class `pc`, -6 to +5.
-int AlterationFor(int letter, int pc) {
-    return ((pc - kNaturalPitch[letter]) % 12 + 12 + 6) % 12 - 6;
-}
-
-SpelledNote Transposed(const SpelledNote& note, Interval interval) {
-    SpelledNote out;
-    out.note = note.note + interval.semitones;
-    out.letter = (note.letter + interval.letters) % 7;
-    const int pc = ((out.note % 12) + 12) % 12;
-    out.accidental = AlterationFor(out.letter, pc);
-    // Beyond a double sharp or flat: the neighbouring letter, which then needs at most one sign.
-    if (out.accidental > 2) out.letter = (out.letter + 1) % 7;
-    if (out.accidental < -2) out.letter = (out.letter + 6) % 7;
-    out.accidental = AlterationFor(out.letter, pc);
-    return out;
-}
-
 // Any thread. "嬰ヘ長調" for a tonic spelled F♯ in a major key.
 std::string KeyNameOf(const SpelledNote& tonic, bool minor) {
     static constexpr const char* kLetters[7] = {"ハ", "ニ", "ホ", "\u30D8", "ト", "イ", "ロ"};
@@ -59,21 +20,9 @@ std::string KeyNameOf(const SpelledNote& tonic, bool minor) {
 
 }  // namespace
 
-std::optional<Transposition> ParseTransposition(std::string_view text) {
-    if (text == "Bb") return Transposition::Bb;
-    if (text == "Eb") return Transposition::Eb;
-    if (text == "F") return Transposition::F;
-    return std::nullopt;
-}
-
-ChordName TransposedChord(const ChordName& name, Transposition transposition) {
-    const Interval interval = IntervalOf(transposition);
-    if (!name.holdsChord || interval.semitones == 0) return name;
-    ChordName out = name;
-    out.root = Transposed(name.root, interval);
-    out.bass = Transposed(name.bass, interval);
-    for (int i = 0; i < name.noteCount; ++i) out.notes[i] = Transposed(name.notes[i], interval);
-    return out;
+std::string_view InstrumentName(Transposition transposition) {
+    static constexpr std::string_view kInstruments[] = {"", "B♭管", "E♭管", "F管"};
+    return kInstruments[static_cast<int>(transposition)];
 }
 
 ChordChart BuildChordChart(const ThemeDocument& doc, std::span<const ChordName, kSlotCount> names,
@@ -92,8 +41,7 @@ ChordChart BuildChordChart(const ThemeDocument& doc, std::span<const ChordName, 
     const char* meter = MeterName(TextToInt(doc.meter));
     chart.meter = meter != nullptr ? meter : "";
     chart.tempo = std::string(doc.bpm.view());
-    static constexpr const char* kInstruments[] = {"", "B♭管", "E♭管", "F管"};
-    chart.transposition = kInstruments[static_cast<int>(transposition)];
+    chart.transposition = InstrumentName(transposition);
     chart.measures = arpeggio ? kSlotCount : kSlotCount / 2;
     chart.slotsPerMeasure = arpeggio ? 1 : 2;
     for (int p = 0; p < kSlotCount; ++p) {

@@ -3,7 +3,6 @@
 // page's content; widgets/chord_chart_pdf.h draws it.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,17 +10,10 @@
 
 #include "document/theme_document.h"
 #include "harmony/chord_name.h"
+#include "harmony/chord_transpose.h"
 
-// What the player's instrument sounds of a written C: concert pitch, or a major second (B♭), a
-// major sixth (E♭) or a perfect fifth (F) below it. The chart is written that much higher.
-enum class Transposition { Concert, Bb, Eb, F };
-
-// Any thread. "Bb", "Eb" or "F"; nothing for any other text.
-std::optional<Transposition> ParseTransposition(std::string_view text);
-// Any thread. The chord as written for the instrument: root, bass and notes moved up by the
-// interval, each letter moved as the interval moves it (F♯ for B♭ is G♯), respelled only where
-// that would need more than a double sharp or flat.
-ChordName TransposedChord(const ChordName& name, Transposition transposition);
+// Any thread. "B♭管", "E♭管", "F管"; empty for concert pitch.
+std::string_view InstrumentName(Transposition transposition);
 
 struct ChordChartSlot {
     std::string name;  // "C♯7/E♯" (UTF-8 signs); empty for an empty slot

@@ -1,6 +1,6 @@
-// The chord dialog's own reading of a stored chord code into radio choices, and the building of
-// a code from the choices. The dialog reads more leniently than the resolution does: the degree
-// counts only when it is 1-7, and the inversion digit is the character after a skipped separator.
+// The chord dialog's radio choices of a stored chord code, and the building of a code from the
+// choices: harmony's reader and writer (harmony/chord_code.h) in terms of the dialog's radios. The
+// dialog reads more leniently than the resolution does (ReadChordCodeChoices).
 #pragma once
 
 #include <string_view>

@@ -38,6 +38,15 @@ extern const DialogTemplate kVelocityTemplate;    // IDD_VELO
 inline constexpr int kChordOk = 1336, kChordCancel = 1337;
 inline constexpr int kKeyOk = 1436, kKeyCancel = 1437;
 inline constexpr int kMeterOk = 1516, kMeterCancel = 1517;
+// The meter dialog's radios and group boxes (2拍子, 3拍子, 4拍子). Meter i of the table has radio
+// 1503 + i as far as there is room below the group boxes; a meter beyond those takes the ids
+// after the buttons, so the table may grow without two controls sharing an id.
+inline constexpr int kFirstMeterRadio = 1503;
+inline constexpr int kFirstMeterGroup = 1513;  // 1513-1515
+constexpr int MeterRadioId(int meter) {
+    constexpr int kBelowGroups = kFirstMeterGroup - kFirstMeterRadio;
+    return meter < kBelowGroups ? kFirstMeterRadio + meter : kMeterCancel + 1 + meter - kBelowGroups;
+}
 inline constexpr int kTempoOk = 1604, kTempoCancel = 1605, kTempoScrollBar = 1606,
                      kTempoLabel = 1607;
 inline constexpr int kVelocityOk = 1608, kVelocityCancel = 1609, kVelocityScrollBar = 1610,

@@ -81,13 +81,19 @@ constexpr DialogControl kKeyControls[] = {
 
 constexpr DialogControl kMeterControls[] = {
     Button(kMeterOk, "OK", 83, 177, true),  Button(kMeterCancel, "Cancel", 138, 177),
-    Group(1513, "2拍子", 19, 18, 53, 145),  Group(1514, "3拍子", 77, 18, 53, 145),
-    Group(1515, "4拍子", 135, 18, 53, 145), Radio(1503, "2 / 2", 24, 32, 38, 10, true),
-    Radio(1504, "2 / 4", 24, 47, 38, 10),   Radio(1506, "6 / 8", 24, 92, 38, 10),
-    Radio(1505, "6 / 4", 24, 107, 38, 10),  Radio(1507, "3 / 2", 82, 32, 38, 10),
-    Radio(1508, "3 / 4", 82, 47, 38, 10),   Radio(1509, "3 / 8", 82, 62, 38, 10),
-    Radio(1510, "9 / 8", 82, 92, 38, 10),   Radio(1511, "4 / 4", 140, 32, 38, 10),
-    Radio(1512, "12 / 8", 140, 92, 38, 10),
+    Group(kFirstMeterGroup, "2拍子", 19, 18, 53, 145),
+    Group(kFirstMeterGroup + 1, "3拍子", 77, 18, 53, 145),
+    Group(kFirstMeterGroup + 2, "4拍子", 135, 18, 53, 145),
+    Radio(MeterRadioId(0), "2 / 2", 24, 32, 38, 10, true),
+    Radio(MeterRadioId(1), "2 / 4", 24, 47, 38, 10),
+    Radio(MeterRadioId(3), "6 / 8", 24, 92, 38, 10),
+    Radio(MeterRadioId(2), "6 / 4", 24, 107, 38, 10),
+    Radio(MeterRadioId(4), "3 / 2", 82, 32, 38, 10),
+    Radio(MeterRadioId(5), "3 / 4", 82, 47, 38, 10),
+    Radio(MeterRadioId(6), "3 / 8", 82, 62, 38, 10),
+    Radio(MeterRadioId(7), "9 / 8", 82, 92, 38, 10),
+    Radio(MeterRadioId(8), "4 / 4", 140, 32, 38, 10),
+    Radio(MeterRadioId(9), "12 / 8", 140, 92, 38, 10),
 };
 
 constexpr DialogControl kTempoControls[] = {

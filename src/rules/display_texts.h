@@ -14,7 +14,7 @@ using ChordLabel = FixedText<30>;
 void ChordCodeLabel(std::string_view code, ChordLabel& label);
 // "ハ長調" ... for 0-23, nullptr for any other key.
 const char* KeyName(int key);
-// "2 / 2" ... for 0-9, nullptr for any other meter.
+// "2 / 2" ... for each meter of the table, nullptr for any other meter.
 const char* MeterName(int meter);
 // "%03d": 1 shows 001.
 std::string ProgramNumberText(int program);

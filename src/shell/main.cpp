@@ -22,10 +22,10 @@
 #include "shell/window_arguments.h"
 #include "widgets/fonts.h"
 
-// Window thread.
-int main(int argc, char** argv) {
-    const WindowArguments arguments =
-        ParseWindowArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+namespace {
+
+// Before Qt starts: --help, --version or a bad command line; the exit status.
+int AnswerWithoutWindow(const WindowArguments& arguments) {
     switch (arguments.action) {
         case WindowAction::Run:
             break;
@@ -39,6 +39,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sorvanta: %s\n", arguments.error.c_str());
             return 2;
     }
+    return 0;
+}
+
+// A theme named on the command line opens as the open dialog would open it: absolute, so the
+// dialog starts from its folder next time. Empty for none.
+std::string AbsoluteThemePath(const std::string& named) {
+    if (named.empty()) return named;
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(named, error).string();
+    return error ? named : path;
+}
+
+}  // namespace
+
+// Window thread.
+int main(int argc, char** argv) {
+    const WindowArguments arguments =
+        ParseWindowArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (arguments.action != WindowAction::Run) return AnswerWithoutWindow(arguments);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     // A sound or MIDI server that goes away leaves its client libraries writing to a closed socket:
@@ -65,23 +84,17 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "Sorvanta: no drum grooves: %s\n", grooveProblem.c_str());
     }
-    LoadRememberedSettings(engine);
+    const ChordNaming chordNaming = LoadRememberedSettings(engine);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
     MainWindow window(engine, RealShellSeams());
+    window.SetChordNaming(chordNaming);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
-    // A theme named on the command line opens as the open dialog would open it: absolute, so the
-    // dialog starts from its folder next time.
-    std::string themePath;
-    if (!arguments.themePath.empty()) {
-        std::error_code error;
-        themePath = std::filesystem::absolute(arguments.themePath, error).string();
-        if (error) themePath = arguments.themePath;
-    }
+    const std::string themePath = AbsoluteThemePath(arguments.themePath);
     // The first frame needs neither Qt's Japanese texts (its dialogs' buttons) nor the sound and
     // MIDI output: they start once it is on the screen, and then the theme opens, so that one that
     // cannot be read says so over the window.

@@ -4,13 +4,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QScreen>
 #include <cstdio>
 
 #include "playback/control.h"
 #include "playback/engine.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
+#include "shell/chord_naming_menu.h"
 #include "shell/drum_menu.h"
+#include "shell/harmonise_window.h"
 #include "shell/loop_menu.h"
 #include "shell/main_window.h"
 #include "shell/ramp_menu.h"
@@ -18,6 +21,7 @@
 #include "shell/suggestion_menu.h"
 #include "shell/sync_menu.h"
 #include "shell/take_menu.h"
+#include "shell/take_view.h"
 #include "shell/theme_drop.h"
 
 // Window thread.
@@ -86,8 +90,30 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
             };
         }
     }
+    // The tooltips' naming, remembered on its own.
+    items.push_back(ChordNamingMenuItem(chordNaming_, [this](ChordNaming naming) {
+        SetChordNaming(naming);
+        RememberChordNaming(naming);
+    }));
     for (ContextMenuItem& item : SyncMenuItems(engine_)) items.push_back(std::move(item));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
+    // The take view beside the takes' exports, after the last take's two.
+    if (commands.size() >= 2) {
+        commands.insert(commands.begin() + 2,
+                        {"演奏を見る", true, false, false, [this](bool) { OpenTakeView(); }});
+    }
+    // Chords for the last take after its view: a proposal applied is one edit of the key and the
+    // sixteen codes.
+    std::vector<ContextMenuItem> harmonise =
+        HarmoniseMenuItems(engine_, this, [this](const ThemeDocument& chosen) {
+            const DocumentSnapshot before = TakeSnapshot(engine_);
+            ApplyProgression(engine_, chosen);
+            RecordEdit(history_, Edit{EditKind::Progression}, before, engine_);
+            RefreshDisplay();
+        });
+    commands.insert(
+        commands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, commands.size())),
+        std::make_move_iterator(harmonise.begin()), std::make_move_iterator(harmonise.end()));
     commands.insert(commands.begin(), ChartMenuItem(engine_, this));
     for (ContextMenuItem& item : commands) {
         std::function<void(bool)> chosen = std::move(item.chosen);
@@ -95,6 +121,31 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+void MainWindow::SetChordNaming(ChordNaming naming) {
+    if (naming == chordNaming_) return;
+    chordNaming_ = naming;
+    RefreshDisplay();
+}
+
+// Window thread.
+void MainWindow::OpenTakeView() {
+    if (takeView_ == nullptr) {
+        takeView_ = new TakeView(
+            engine_, [this](const std::function<void()>& body) { RunAsCommand(body); }, this);
+        // Under the main window where the screen has room, so that it hides none of its cells.
+        const QRect screen = this->screen()->availableGeometry();
+        const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 1);
+        if (below.y() + takeView_->height() <= screen.bottom()) takeView_->move(below);
+    }
+    takeView_->show();
+    takeView_->raise();
+    takeView_->activateWindow();
+}
+
+TakeView* MainWindow::OpenedTakeView() const {
+    return takeView_;
 }
 
 // Window thread. Only a drop that would open is offered; others show the "no drop" cursor.

@@ -29,6 +29,7 @@
 #include "shell/command_edits.h"
 #include "shell/main_painting.h"
 #include "shell/playhead_view.h"
+#include "shell/take_view.h"
 #include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
 #include "shell/sync_menu.h"
@@ -152,6 +153,7 @@ void MainWindow::RunAsCommand(const std::function<void()>& body) {
     // Every edit a command made is kept with the running take.
     if (engine_.takes != nullptr) NoteTakeSettings(*engine_.takes, TakeSettingsOf(engine_));
     playhead_->Update();
+    if (takeView_ != nullptr) takeView_->Refresh();
     commandRunning_ = false;
     if (closeRequested_) close();
 }
@@ -263,7 +265,7 @@ void MainWindow::RefreshDisplay() {
         const PlaybackLockHold locked(engine_);  // the resolved slots are the ticks' to read
         resolved = engine_.resolved;             // a copy: the texts are built without the lock
     }
-    BuildCellTooltips(engine_.doc, engine_.frame, resolved, cellTooltips_);
+    BuildCellTooltips(engine_.doc, engine_.frame, resolved, cellTooltips_, chordNaming_);
     for (int p = 0; p < kSlotCount; ++p) {
         controls_.cell(kFirstChordCell + p)->setToolTip(FromUtf8(cellTooltips_.chord[p]));
     }
@@ -347,6 +349,7 @@ void MainWindow::ShutDown() {
     shutDown_ = true;
     delete playhead_;  // no more polling of a playback that ends here
     playhead_ = nullptr;
+    delete takeView_;
     KillPlaybackTimer(engine_);
     KeepDocumentOnClose();  // before the ending, which may end the process
     if (!ResetAndCloseWithin(engine_.midi) || PortOpeningStuck() || SynthLoaderStuck()) {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 struct Engine;
 class PlayheadView;
 class SoundNotice;
+class TakeView;
 
 inline constexpr int kMainWindowWidth = 850;
 inline constexpr int kMainWindowHeight = 375;
@@ -45,6 +47,8 @@ class MainWindow : public QWidget {
     void DispatchCommand(int id);
     // Window thread. Rewrites every cell and the check box from the document.
     void RefreshDisplay();
+    // Window thread. How the chord cells' tooltips name their chords from now on (和音の表記).
+    void SetChordNaming(ChordNaming naming);
     // Window thread. Closes the window as the close box does, first ending any modal dialog or file
     // dialog without its OK.
     void CloseFromSignal();
@@ -75,6 +79,9 @@ class MainWindow : public QWidget {
     bool ArpeggioChecked() const;
     // Window thread. The chord cells' playhead.
     PlayheadView* Playhead() const { return playhead_; }
+    // Window thread. 演奏を見る: opens the take view, or raises it when open; the open one or null.
+    void OpenTakeView();
+    TakeView* OpenedTakeView() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,8 +115,10 @@ class MainWindow : public QWidget {
     MainControls controls_;
     CellTexts cellTexts_;  // kept between refreshes: a key or meter without a name keeps its text
     CellTooltips cellTooltips_;
+    ChordNaming chordNaming_ = ChordNaming::Names;  // the tooltips' names (和音の表記)
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
+    QPointer<TakeView> takeView_;  // while open (it is deleted when it closes)
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run
     std::string lastOpenPath_;

@@ -23,6 +23,7 @@ const QString kRampEvery = QStringLiteral("rampEveryPasses");
 const QString kRampStep = QStringLiteral("rampStep");
 const QString kRampLimit = QStringLiteral("rampLimit");
 const QString kRampKey = QStringLiteral("rampKeyMove");  // 0 none, 1 a fifth, 2 a semitone
+const QString kChordNaming = QStringLiteral("chordNaming");  // ChordNaming's value, 0-4
 
 // Window thread. Whether the file holds only our keys, each with a value of its kind.
 bool WellFormed(const QSettings& settings, const QStringList& keys) {
@@ -33,7 +34,8 @@ bool WellFormed(const QSettings& settings, const QStringList& keys) {
         if (key == kMetronome) {
             if (text != QStringLiteral("true") && text != QStringLiteral("false")) return false;
         } else if (key == kDrumVolume || key == kCountIn || key == kRampEvery ||
-                   key == kRampStep || key == kRampLimit || key == kRampKey) {
+                   key == kRampStep || key == kRampLimit || key == kRampKey ||
+                   key == kChordNaming) {
             if (!number) return false;
         } else if (key != kDrums) {
             return false;
@@ -50,9 +52,9 @@ QString RememberedSettingsPath() {
     return base + QStringLiteral("/sorvanta/settings.ini");
 }
 
-void LoadRememberedSettings(Engine& engine) {
+ChordNaming LoadRememberedSettings(Engine& engine) {
     const QString path = RememberedSettingsPath();
-    if (!QFile::exists(path)) return;  // a first start: the defaults
+    if (!QFile::exists(path)) return ChordNaming::Names;  // a first start: the defaults
     QSettings settings(path, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();  // reads the file: only then is its status known
     QFile file(path);
@@ -61,7 +63,7 @@ void LoadRememberedSettings(Engine& engine) {
         std::fprintf(stderr, "Sorvanta: the settings in %s cannot be read; starting with the "
                              "defaults\n",
                      QFile::encodeName(path).constData());
-        return;
+        return ChordNaming::Names;
     }
     SetMetronome(engine, settings.value(kMetronome, false).toBool());
     SetDrumVolume(engine, settings.value(kDrumVolume, 100).toInt());
@@ -72,6 +74,9 @@ void LoadRememberedSettings(Engine& engine) {
     const QString groove = settings.value(kDrums).toString();
     if (!groove.isEmpty() && engine.grooves != nullptr)
         SetDrums(engine, FindGroove(*engine.grooves, groove.toStdString()));
+    const int naming = settings.value(kChordNaming, 0).toInt();
+    return naming > 0 && naming < kChordNamingCount ? static_cast<ChordNaming>(naming)
+                                                    : ChordNaming::Names;
 }
 
 void SaveRememberedSettings(Engine& engine) {
@@ -90,5 +95,13 @@ void SaveRememberedSettings(Engine& engine) {
     settings.setValue(kRampStep, ramp.step);
     settings.setValue(kRampLimit, ramp.limit);
     settings.setValue(kRampKey, static_cast<int>(ramp.keyMove));
+    settings.sync();
+}
+
+void RememberChordNaming(ChordNaming naming) {
+    const QString path = RememberedSettingsPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(kChordNaming, static_cast<int>(naming));
     settings.sync();
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "rules/cell_tooltips.h"
+
 struct Engine;
 
 // Window thread. The settings file's path.
@@ -14,6 +16,11 @@ QString RememberedSettingsPath();
 // name the library lacks means no groove; numbers out of range are clamped. A file that cannot be
 // read, or holds anything but these choices, changes nothing and is named in one line on stderr.
 // (Qt keeps a file it parsed for the rest of the run, so a second call may not see it anew.)
-void LoadRememberedSettings(Engine& engine);
+// Returns the tooltips' way of naming chords (the window's to keep): the names by default and for
+// a value out of range.
+ChordNaming LoadRememberedSettings(Engine& engine);
 // Window thread, after a choice in the menu: writes the choices as they now stand.
 void SaveRememberedSettings(Engine& engine);
+
+// Window thread, after a choice in the menu: writes that choice alone.
+void RememberChordNaming(ChordNaming naming);

@@ -28,8 +28,10 @@ QString& LastExportFolder() {
     return folder;
 }
 
+}  // namespace
+
 // Window thread.
-std::string ItemText(const TakeSummary& take) {
+std::string TakeItemText(const TakeSummary& take) {
     const QString start =
         QDateTime::fromSecsSinceEpoch(take.beginWallSeconds).toString(QStringLiteral("HH:mm:ss"));
     const std::int64_t seconds = take.lengthMs / 1000;
@@ -40,8 +42,6 @@ std::string ItemText(const TakeSummary& take) {
         .toStdString();
 }
 
-}  // namespace
-
 // Window thread.
 std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
     std::vector<ContextMenuItem> items;
@@ -50,12 +50,12 @@ std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
     items.push_back({"演奏を書き出す…", !takes.empty(), false, false,
                      [&engine, owner](bool) { ExportTakeCommand(engine, owner, 0); }});
     items.push_back({"演奏を楽譜に書き出す…", !takes.empty(), false, false,
-                     [&engine, owner](bool) { ExportTakeScoreCommand(engine, owner); }});
+                     [&engine, owner](bool) { ExportTakeScoreCommand(engine, owner, 0); }});
     std::vector<std::string>& texts = ItemTexts();
     texts.clear();
     texts.reserve(takes.size());  // the items point into it
     for (std::size_t i = 1; i < takes.size(); ++i) {
-        texts.push_back(ItemText(takes[i]));
+        texts.push_back(TakeItemText(takes[i]));
         const int index = static_cast<int>(i);
         items.push_back({texts.back().c_str(), true, false, false, [&engine, owner, index](bool) {
                              ExportTakeCommand(engine, owner, index);
@@ -106,6 +106,16 @@ void ReportTakeExport(QWidget* owner, const QString& caption, TakeExportResult r
 }  // namespace
 
 // Window thread.
+void CurrentSlotChordNames(Engine& engine, std::span<ChordName, kSlotCount> names) {
+    ResolvedSlots resolved;
+    {
+        const PlaybackLockHold locked(engine);  // the resolved slots are the ticks' to read
+        resolved = engine.resolved;
+    }
+    SlotChordNames(engine.doc, engine.frame, resolved, names);
+}
+
+// Window thread.
 void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を書き出す");
@@ -118,20 +128,15 @@ void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
 }
 
 // Window thread.
-void ExportTakeScoreCommand(Engine& engine, QWidget* owner) {
+void ExportTakeScoreCommand(Engine& engine, QWidget* owner, int index) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を楽譜に書き出す");
-    const QString path = AskTakePath(engine, owner, 0, caption, QStringLiteral("musicxml"));
+    const QString path = AskTakePath(engine, owner, index, caption, QStringLiteral("musicxml"));
     if (path.isEmpty()) return;
-    ResolvedSlots resolved;
-    {
-        const PlaybackLockHold locked(engine);  // the resolved slots are the ticks' to read
-        resolved = engine.resolved;
-    }
     std::array<ChordName, kSlotCount> names;
-    SlotChordNames(engine.doc, engine.frame, resolved, names);
+    CurrentSlotChordNames(engine, names);
     std::string error;
     const TakeExportResult result = ExportTakeMusicXml(
-        *engine.takes, 0, MonotonicNowNs(), names, QFile::encodeName(path).toStdString(), error);
+        *engine.takes, index, MonotonicNowNs(), names, QFile::encodeName(path).toStdString(), error);
     ReportTakeExport(owner, caption, result, error);
 }

@@ -73,7 +73,7 @@ class PreviewTest : public QObject {
         const std::vector<Message> expected =
             ending == int(Ending::Ok) ? Joined({Release(kFourth), {kReset}}) : Release(kFourth);
         QCOMPARE(bench.messages(), expected);
-        QCOMPARE(bench.engine.midi.sounding[3][60], std::uint16_t(0));
+        QCOMPARE(bench.engine.midi.sounding.count[3][60], std::uint16_t(0));
     }
 
     void clearingTheChordReleasesWithoutASound() {

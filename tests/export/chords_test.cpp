@@ -72,6 +72,39 @@ TEST(ExportChords, NotesAreWhatTheBlockTickStrikes) {
     EXPECT_EQ(first.substr(0, first.rfind('\t')), "0\tD57/2\tV7/2\tD7/A");
 }
 
+// --numerals and --transpose each add one column at the end, in that order whatever the order of
+// the options; the first five stay as the plain listing has them.
+TEST(ExportChords, NumeralsAndTransposedNamesAreColumnsAtTheEnd) {
+    Theme theme;
+    theme.slots = {"O1/0", "D57/0", "P6/0", "O57/1", "R77/0", "O7/0", "SR2/1", "0",
+                   "0",    "0",     "0",    "0",     "0",     "0",    "0",     "0"};
+    ScratchFolder folder;
+    const std::string path = WriteTheme(folder, "theme.txt", theme);
+    const auto plain = Lines(RunExport({"--chords", path}).out);
+    const auto both = RunExport({"--transpose", "Bb", "--chords", "--numerals", path});
+    ASSERT_EQ(both.status, 0) << both.err;
+    const auto lines = Lines(both.out);
+    ASSERT_EQ(lines.size(), 16u);
+    const char* const added[] = {"\tI\tD",        "\tV7/V\tE7",  "\tbVI\tBb",  "\tV65\tA7/C#",
+                                 "\tviio7/vi\tA#dim7", "\tviio\tC#dim", "\tiio6/ii\tF#dim/A",
+                                 "\t-\t-"};
+    for (std::size_t p = 0; p < 8; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(lines[p], plain[p] + added[p]);
+    }
+    const auto numerals = Lines(RunExport({"--numerals", "--chords", path}).out);
+    ASSERT_EQ(numerals.size(), 16u);
+    EXPECT_EQ(numerals[1], plain[1] + "\tV7/V");
+    EXPECT_EQ(numerals[7], plain[7] + "\t-");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--numerals", "--events", path},
+          std::vector<std::string>{"--numerals", path, folder / "out.mid"},
+          std::vector<std::string>{"--numerals", "--suggest", "1", path}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(RunExport(args).status, 2);
+    }
+}
+
 TEST(ExportChords, BadCombinationsAreRefused) {
     ScratchFolder folder;
     const std::string path = WriteTheme(folder, "theme.txt", Theme{});

@@ -1,8 +1,12 @@
 // The harmony helpers of sorvanta-export: --suggest lists the codes that could fill a slot,
-// --recognise names the code of the notes held.
+// --recognise names the code of the notes held, --harmonise proposes chords for a take.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "export/export_program.h"
+#include "playback/synthetic_takes.h"
+#include "playback/take_export.h"
 
 namespace {
 
@@ -92,6 +96,79 @@ TEST(ExportRecognise, BadKeysNotesAndCombinationsAreRefused) {
          }) {
         const auto run = RunExport(args);
         EXPECT_EQ(run.status, 2) << args[2];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+std::string WriteBytes(const ScratchFolder& folder, const std::string& name,
+                       const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// A take's .mid as the window writes it: three lines of sixteen full codes, the cadence played
+// first; in G major C is the subdominant and F the subdominant key's IV.
+TEST(ExportHarmonise, ThreeProposalsForATakeFile) {
+    ScratchFolder folder;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(TakeMidiBytes(CadenceTake(), bytes), TakeExportResult::Written);
+    const std::string take = WriteBytes(folder, "take.mid", bytes);
+    struct Case {
+        const char* key;
+        const char* first;
+    } cases[] = {
+        {"0", "O1/0 O1/0 O1/0 O1/0 O4/0 O4/0 O4/0 O4/0 O5/0 O5/0 O5/0 O5/0 O1/0 O1/0 O1/0 O1/0"},
+        {"7", "O4/0 O4/0 O4/0 O4/0 S4/0 S4/0 S4/0 S4/0 O1/0 O1/0 O1/0 O1/0 O4/0 O4/0 O4/0 O4/0"},
+    };
+    for (const Case& c : cases) {
+        Theme theme;
+        theme.key = c.key;
+        const auto run = RunExport({"--harmonise", take, WriteTheme(folder, "theme.txt", theme)});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], c.first);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 15) << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '/'), 16) << line;
+        }
+        EXPECT_NE(lines[0], lines[1]);
+        EXPECT_NE(lines[1], lines[2]);
+    }
+}
+
+TEST(ExportHarmonise, BadTakesAndCombinationsAreRefused) {
+    ScratchFolder folder;
+    const std::string theme = WriteTheme(folder, "theme.txt", Theme{});
+    const std::string text = WriteBytes(folder, "text.mid", {'h', 'e', 'l', 'l', 'o'});
+    Take silent = CadenceTake();
+    std::erase_if(silent.events, [](const TakeEvent& e) { return e.source == TakeSource::Input; });
+    SmfTrack chords;  // a file with a chord track only
+    AppendMidiEvent(chords, 0, 0x90, 60, 90);
+    AppendEndOfTrack(chords, 480);
+    std::vector<std::uint8_t> bytes;
+    const auto header = SmfHeader(1, kTicksPerQuarter);
+    bytes.assign(header.begin(), header.end());
+    const auto th = SmfTrackHeader(static_cast<std::uint32_t>(chords.bytes.size()));
+    bytes.insert(bytes.end(), th.begin(), th.end());
+    bytes.insert(bytes.end(), chords.bytes.begin(), chords.bytes.end());
+    const std::string noMelody = WriteBytes(folder, "chords.mid", bytes);
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"--harmonise", text, theme},
+             std::vector<std::string>{"--harmonise", noMelody, theme},
+             std::vector<std::string>{"--harmonise", folder / "none.mid", theme},
+             std::vector<std::string>{"--harmonise", noMelody, folder / "none.txt"},
+             std::vector<std::string>{"--harmonise", theme},
+             std::vector<std::string>{"--harmonise", noMelody, theme, theme},
+             std::vector<std::string>{"--harmonise", "--chords", noMelody, theme},
+             std::vector<std::string>{"--harmonise", "--suggest", "1", noMelody, theme},
+         }) {
+        const auto run = RunExport(args);
+        EXPECT_EQ(run.status, 2) << args[1];
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     }

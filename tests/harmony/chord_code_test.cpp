@@ -71,4 +71,29 @@ TEST(ReadChordCode, TheTextEndsAtItsFirstNul) {
     EXPECT_FALSE(ReadPrefix(std::string_view("\0O", 2)).recognised);
 }
 
+// The dialog's reading differs from the positional one only where the degree is not 1-7: the
+// position then stays on that character, which is skipped as the separator.
+TEST(ReadChordCodeChoices, TheDegreeCountsOnlyFrom1To7) {
+    struct Choices {
+        std::string_view code;
+        int degree;
+        bool seventh;
+        int inversion;
+    };
+    const Choices cases[] = {
+        {"DR57/1", 5, true, 1}, {"O1/0", 1, false, 0}, {"S4x3", 4, false, 3},
+        {"O77/3", 7, true, 3},  {"O9/1", 0, false, -1}, {"O91", 0, false, 1},
+        {"O8/", 0, false, -1},  {"O5/", 5, false, -1}, {"O5/4", 5, false, -1},
+        {"O57", 5, true, -1},   {"X5/2", 0, false, -1}, {"", 0, false, -1},
+    };
+    for (const Choices& c : cases) {
+        SCOPED_TRACE(std::string(c.code));
+        const ChordCodeChoices r = ReadChordCodeChoices(c.code);
+        EXPECT_EQ(r.degree, c.degree);
+        EXPECT_EQ(r.seventh, c.seventh);
+        EXPECT_EQ(r.inversion, c.inversion);
+    }
+    EXPECT_EQ(ReadChordCodeChoices(std::string("O5\0/1", 5)).inversion, -1);
+}
+
 }  // namespace

@@ -160,4 +160,46 @@ TEST(IncludeLayers, NoFileIncludesItselfThroughOthers) {
     }
 }
 
+// The list is the layering's one home: every layer a folder names is one its files include, and
+// the build makes its links from the list (src/CMakeLists.txt reads it), so no CMake file links
+// one layer's library to another's by name.
+TEST(IncludeLayers, TheListNamesWhatTheIncludesUseAndTheBuildLinksNoLayerByHand) {
+    const Layers layers = ReadLayers();
+    std::map<std::string, std::set<std::string>> used;
+    for (const Include& include : ReadIncludes()) {
+        if (include.target.find('/') == std::string::npos) continue;
+        used[FolderOf(include.file)].insert(FolderOf(include.target));
+    }
+    for (const auto& [folder, names] : layers) {
+        for (const std::string& name : names) {
+            EXPECT_TRUE(used[folder].count(name))
+                << "layers.txt: " << folder << " names " << name << ", which none of its files include";
+        }
+    }
+    static const std::regex kLinks(R"((target_link_libraries|sorvanta_layer)\s*\(([^)]*)\))");
+    static const std::regex kLayerLibrary(R"(\bsorvanta_([a-z0-9_]+)\b)");
+    for (const fs::path& file : {kSource / "CMakeLists.txt", kSource / "export/CMakeLists.txt",
+                                 kSource / "plugin/CMakeLists.txt"}) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string cmake = text.str();
+        for (auto call = std::sregex_iterator(cmake.begin(), cmake.end(), kLinks);
+             call != std::sregex_iterator(); ++call) {
+            const std::string arguments = (*call)[2];
+            auto name = std::sregex_iterator(arguments.begin(), arguments.end(), kLayerLibrary);
+            // target_link_libraries names its target first (a program or a module may link the
+            // layer it runs); sorvanta_layer its bare folder.
+            if ((*call)[1] == "target_link_libraries") {
+                if (name == std::sregex_iterator() || !layers.count((*name)[1])) continue;
+                ++name;
+            }
+            for (; name != std::sregex_iterator(); ++name) {
+                EXPECT_FALSE(layers.count((*name)[1]))
+                    << file << " links sorvanta_" << (*name)[1] << " by hand: " << (*call)[0];
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -41,8 +41,10 @@ void HideOtherOutputs() {
     setenv("JACK_DEFAULT_SERVER", "sorvanta-no-such-server", 1);
 }
 
-// Strikes the claves on channel 10 on a grid of 200 ms, each sent at its due time as the
-// timer's ticks are.
+// Strikes the claves on channel 10 on a grid of 200 ms, each sent a step before its due time:
+// the synthesizer holds a message until the block of its time, but places one that comes more
+// than its 3 ms margin late on a later block, and this thread, unlike the program's timer, runs
+// at normal priority, so on a busy machine it is often that late.
 class Metronome {
   public:
     explicit Metronome(MidiBackend& synth) : synth_(synth) {
@@ -56,9 +58,9 @@ class Metronome {
 
   private:
     void Run() {
-        std::int64_t due = MonotonicNowNs() + kStepNs;
+        std::int64_t due = MonotonicNowNs() + 2 * kStepNs;
         while (!stopping_.load()) {
-            while (MonotonicNowNs() < due) std::this_thread::sleep_for(1ms);
+            while (MonotonicNowNs() < due - kStepNs) std::this_thread::sleep_for(1ms);
             synth_.SendAt(0x99, 75, 127, due);  // claves
             synth_.SendAt(0x99, 75, 0, due + kStepNs / 2);
             due += kStepNs;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ std::string Shown(const DocumentSnapshot& s) {
 }
 
 // A change as the window makes it. `value` is the chosen value: a number, a chord code, "+" or
-// "-" for a program button, "1" or "0" for the check box, or the name of a theme file to open.
+// "-" for a program button, "1" or "0" for the check box, the name of a theme file to open, or a
+// key and sixteen codes for a progression.
 void Perform(Side& side, const ScratchFolder& themes, const Edit& edit, const std::string& value) {
     Engine& e = side.engine();
     const int n = TextToInt(value);
@@ -88,6 +90,16 @@ void Perform(Side& side, const ScratchFolder& themes, const Edit& edit, const st
             ASSERT_TRUE(OpenThemeFile(e, themes / (value + ".txt")));
             SendWindowMessage(e, WM_STOPPLAYBACK);
             break;
+        case EditKind::Progression: {
+            ThemeDocument source = e.doc;
+            std::istringstream words(value);
+            std::string word;
+            words >> word;
+            source.key.set(word);
+            for (int p = 0; p < kSlotCount && words >> word; ++p) SlotText(source, p).set(word);
+            ApplyProgression(e, source);
+            break;
+        }
     }
 }
 
@@ -162,6 +174,12 @@ TEST(History, EverySequenceUndoesToTheStartAndRedoesToTheEndAsHandEditsWould) {
         {{K::Tempo}, "300", "90"},
         {{K::Chord, 20}, "O6/0", "P4/0"},
         {{K::Key}, "3", "7"},
+        {{K::Progression},
+         "3 O1/0 O1/0 O4/0 O4/0 O5/0 O5/0 O1/0 O1/0 O2/0 O57/0 O1/0 O6/0 O4/0 D57/0 O5/0 O1/0",
+         "3 O1/0 O5/1 O6/0 O4/0 0 0 0 0 0 0 0 0 0 0 0 0"},
+        {{K::Progression},
+         "16 O1/0 O1/0 O4/0 O4/0 O5/0 O5/0 O1/0 O1/0 O2/0 O57/0 O1/0 O6/0 O4/0 D57/0 O5/0 O1/0",
+         "3 O1/0 O1/0 O4/0 O4/0 O5/0 O5/0 O1/0 O1/0 O2/0 O57/0 O1/0 O6/0 O4/0 D57/0 O5/0 O1/0"},
     };
     const Sequence sequences[] = {
         {"dialogs, stopped", false, false, dialogs},
@@ -255,6 +273,7 @@ TEST(History, KeepsTheNewestThousandStepsAndANewChangeDropsTheStepsToRedo) {
     EXPECT_EQ(e.doc.bpm, "2");
     // A confirm that changes nothing is no step and keeps what can be redone.
     EXPECT_FALSE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 0); }));
+    EXPECT_FALSE(Change1(history, e, {EditKind::Progression}, [&] { ApplyProgression(e, e.doc); }));
     EXPECT_TRUE(CanRedo(history));
     ASSERT_TRUE(Change1(history, e, {EditKind::Key}, [&] { ApplyKey(e, 5); }));
     EXPECT_FALSE(CanRedo(history));

@@ -46,6 +46,27 @@ TEST(CellTooltips, ChordCellShowsNameAndSpelledNotesOfTheNextPlay) {
     BuildCellTooltips(rig.doc, rig.frame, rig.resolved, rig.tips);
     EXPECT_EQ(rig.tips.chord[1], "主調 V7/1\nC♯7/E♯\nE♯3 C♯4 E♯4 G♯4 B4");
     EXPECT_EQ(rig.tips.chord[3], "属調 V7/1\nG♯7/B♯\nB♯3 G♯4 B♯4 D♯4 F♯4");
+
+    // The naming chosen in the menu changes the second line only; the names are the default.
+    struct NamingCase {
+        ChordNaming naming;
+        const char* first;
+        const char* third;
+    };
+    const NamingCase cases[] = {
+        {ChordNaming::Names, "C♯7/E♯", "G♯7/B♯"},
+        {ChordNaming::Numerals, "V65", "V65/V"},
+        {ChordNaming::Bb, "D♯7/F♯♯ (B♭管)", "A♯7/C♯♯ (B♭管)"},
+        {ChordNaming::Eb, "A♯7/C♯♯ (E♭管)", "E♯7/G♯♯ (E♭管)"},
+        {ChordNaming::F, "G♯7/B♯ (F管)", "D♯7/F♯♯ (F管)"},
+    };
+    for (const NamingCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.naming));
+        BuildCellTooltips(rig.doc, rig.frame, rig.resolved, rig.tips, c.naming);
+        EXPECT_EQ(rig.tips.chord[1], std::string("主調 V7/1\n") + c.first + "\nE♯3 C♯4 E♯4 G♯4 B4");
+        EXPECT_EQ(rig.tips.chord[3],
+                  std::string("属調 V7/1\n") + c.third + "\nB♯3 G♯4 B♯4 D♯4 F♯4");
+    }
 }
 
 TEST(CellTooltips, ProgramAndVelocityCells) {

@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include "document/meters.h"
+#include "rules/dialog_template.h"
+
 namespace {
 
 TEST(ChoiceRules, KeyRadios) {
@@ -48,6 +51,27 @@ TEST(ChoiceRules, MeterRadiosIncludeSixFour) {
     }
     EXPECT_EQ(RadioForValue(MeterRadios(), 10), 0);
     EXPECT_EQ(RadioForValue(MeterRadios(), -1), 0);
+}
+
+// The meter dialog's radios are the meter table's, and a longer table still gives every meter an
+// id no other control of the dialog has.
+TEST(ChoiceRules, MeterRadioIdsLeaveRoomForMoreMeters) {
+    std::set<int> radios;
+    std::set<int> others;
+    for (const DialogControl& control : kMeterTemplate.controls) {
+        (control.kind == DialogControlKind::Radio ? radios : others).insert(control.id);
+    }
+    std::set<int> table;
+    for (const RadioValue& entry : MeterRadios()) table.insert(entry.radio);
+    EXPECT_EQ(radios, table);
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(kMeterCount));
+    std::set<int> ids;
+    for (int meter = 0; meter < kMeterCount + 40; ++meter) {
+        SCOPED_TRACE(meter);
+        const int id = MeterRadioId(meter);
+        EXPECT_TRUE(ids.insert(id).second);
+        EXPECT_EQ(others.count(id), 0u);
+    }
 }
 
 TEST(ChoiceRules, RangeRadiosOfferTheNaturalNotes) {

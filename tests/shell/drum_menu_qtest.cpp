@@ -14,18 +14,6 @@
 #include "shell_fixture.h"
 #include "widgets/fonts.h"
 
-namespace {
-
-QStringList Texts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    }
-    return texts;
-}
-
-}  // namespace
-
 class DrumMenuTest : public QObject {
     Q_OBJECT
 
@@ -43,14 +31,15 @@ class DrumMenuTest : public QObject {
         ShellFixture f;
         const std::unique_ptr<QMenu> menu =
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
-        QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
+        QCOMPARE(MenuTexts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* countIn = menu->actions()[1]->menu();
         QVERIFY(countIn != nullptr);
-        QCOMPARE(Texts(*countIn), QStringList({QString::fromUtf8("なし"),
+        QCOMPARE(MenuTexts(*countIn), QStringList({QString::fromUtf8("なし"),
                                                QString::fromUtf8("1 小節"),
                                                QString::fromUtf8("2 小節")}));
         QVERIFY(countIn->actions()[0]->isChecked());
@@ -64,15 +53,16 @@ class DrumMenuTest : public QObject {
         f.engine.doc.meter.set("5");  // 3 / 4
         const std::unique_ptr<QMenu> menu =
             BuildContextMenu(f.window.get(), f.window->ContextMenuItems());
-        QCOMPARE(Texts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
+        QCOMPARE(MenuTexts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("ドラム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("前回の編集を開く"),
+                                            QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
         const QMenu* drums = menu->actions()[1]->menu();
         QVERIFY(drums != nullptr);
-        QCOMPARE(Texts(*drums),
+        QCOMPARE(MenuTexts(*drums),
                  QStringList({"waltz", "jazz-waltz", QString::fromUtf8("なし"), "-",
                               QString::fromUtf8("音量 25%"), QString::fromUtf8("音量 50%"),
                               QString::fromUtf8("音量 75%"), QString::fromUtf8("音量 100%"),

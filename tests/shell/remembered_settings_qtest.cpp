@@ -59,7 +59,7 @@ class RememberedSettingsTest : public QObject {
         {
             ShellFixture f;
             f.engine.grooves = &library_;
-            LoadRememberedSettings(f.engine);  // no file: the defaults
+            QCOMPARE(LoadRememberedSettings(f.engine), ChordNaming::Names);  // no file: defaults
             QCOMPARE(DrumsChosen(f.engine), -1);
             QVERIFY(!MetronomeOn(f.engine));
             SetMetronome(f.engine, true);
@@ -68,10 +68,12 @@ class RememberedSettingsTest : public QObject {
             SetCountIn(f.engine, 2);
             SetRamp(f.engine, 4, 3, 140);
             SaveRememberedSettings(f.engine);
+            RememberChordNaming(ChordNaming::Eb);
+            SaveRememberedSettings(f.engine);  // keeps the naming
         }
         ShellFixture again;
         again.engine.grooves = &library_;
-        LoadRememberedSettings(again.engine);
+        QCOMPARE(LoadRememberedSettings(again.engine), ChordNaming::Eb);
         QVERIFY(MetronomeOn(again.engine));
         QCOMPARE(DrumsChosen(again.engine), FindGroove(library_, "jazz-waltz"));
         QCOMPARE(DrumVolume(again.engine), 75);
@@ -86,7 +88,8 @@ class RememberedSettingsTest : public QObject {
 
     void aBrokenOrUnreadableFileStartsWithTheDefaultsAndSaysSoOnce() {
         const QByteArray broken[] = {"[General\ndrums=rock\n", "metronome=perhaps\n",
-                                     "\x01\xfe garbage [[\n", "countIn=two\n", ""};
+                                     "\x01\xfe garbage [[\n", "countIn=two\n",
+                                     "chordNaming=2\nchordNamingX=1\n", ""};
         for (const QByteArray& text : broken) {
             // A folder of its own for each: Qt keeps a file it parsed for the rest of the run.
             QTemporaryDir config;
@@ -102,7 +105,9 @@ class RememberedSettingsTest : public QObject {
             }
             ShellFixture f;
             f.engine.grooves = &library_;
-            const QByteArray said = Stderr([&] { LoadRememberedSettings(f.engine); });
+            ChordNaming naming = ChordNaming::Bb;
+            const QByteArray said = Stderr([&] { naming = LoadRememberedSettings(f.engine); });
+            QCOMPARE(naming, ChordNaming::Names);
             QVERIFY2(DrumVolume(f.engine) == 100, text.constData());
             QCOMPARE(DrumsChosen(f.engine), -1);
             QVERIFY(!MetronomeOn(f.engine));

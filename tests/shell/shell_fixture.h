@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QTest>
@@ -20,6 +21,15 @@
 #include "playback/manual_timer.h"
 #include "shell/main_window.h"
 #include "shell/shell_seams.h"
+
+// A menu's texts in order, "-" for a separator.
+inline QStringList MenuTexts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
 
 struct OpenedDialog {
     std::string name;  // "chord", "key", "meter", "tempo", "instrument", "range", "velocity"

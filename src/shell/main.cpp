@@ -51,6 +51,16 @@ std::string AbsoluteThemePath(const std::string& named) {
     return error ? named : path;
 }
 
+// Window thread. The port publishes JACK's clock and transport into `sync`; following JACK's
+// transport needs the port on JACK, even where the ALSA sequencer is.
+PortOptions ProgramPortOptions(const WindowArguments& arguments, Sync& sync) {
+    PortOptions port;
+    port.jackOnly = arguments.sync == SyncSource::Jack;
+    port.jackClock = &sync.jackClock;
+    port.transport = &sync.transport;
+    return port;
+}
+
 }  // namespace
 
 // Window thread.
@@ -100,12 +110,8 @@ int main(int argc, char** argv) {
     // cannot be read says so over the window.
     window.StartAfterFirstFrame([&, themePath] {
         InstallJapaneseQtTexts(application);
-        PortOptions port;
-        // Following JACK's transport needs the port on JACK, even where the ALSA sequencer is.
-        port.jackOnly = arguments.sync == SyncSource::Jack;
-        port.jackClock = &sync.jackClock;
-        port.transport = &sync.transport;
-        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock, port);
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock,
+                              ProgramPortOptions(arguments, sync));
         if (arguments.sync) ChooseSyncSource(engine, sync, *arguments.sync);
         if (!themePath.empty()) window.OpenGivenTheme(themePath);
     });

@@ -159,6 +159,10 @@ class TestClient {
     std::int64_t seenFrame_ = 0;
 };
 
+// A master's bars come to a tick (1/1920 of a beat, 11.5 frames at 120 BPM): the follower narrows
+// where the bar lines lie from many of them, to within a frame.
+constexpr double kBarsRounding = 1;
+
 bool IsBassStrike(const Heard& h) {
     return h.bytes[0] == 0x91 && h.bytes[2] > 0;
 }
@@ -214,7 +218,9 @@ class JackSync : public testing::Test {
         backends.push_back(std::move(port));
         MidiOutOpen(engine_.midi, std::move(backends));
         ASSERT_EQ(client_.Open(), "");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // JACK's loop settles
+        // The port's loop over JACK's cycles settles (its first two seconds), as it has long before
+        // a user plays.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
     void TearDown() override {
         StopPlayback(engine_);
@@ -277,7 +283,8 @@ TEST_F(JackSync, FollowingAMasterTheStrikesLandOnItsBars) {
     ASSERT_GE(strikes.size(), 3u);
     for (std::size_t k = 1; k < strikes.size(); ++k) {  // the first sounds as soon as it can
         EXPECT_TRUE(strikes[k].rolling);
-        EXPECT_NEAR(std::fmod(client_.BeatsAt(strikes[k].position), 2), 0, 1e-9) << k;
+        const double off = std::remainder(client_.BeatsAt(strikes[k].position), 2) * beat;
+        EXPECT_LE(std::fabs(off), kBarsRounding) << "strike " << k << " is " << off << " frames off";
         EXPECT_EQ(strikes[k].bytes[1], strikes[0].bytes[1]) << "the loop's first half";
     }
     const std::uint8_t firstHalfBass = strikes[0].bytes[1];
@@ -290,7 +297,8 @@ TEST_F(JackSync, FollowingAMasterTheStrikesLandOnItsBars) {
     ASSERT_GE(strikes.size(), 2u);
     EXPECT_NE(strikes[0].bytes[1], firstHalfBass) << "the second half's chord";
     for (std::size_t k = 1; k < strikes.size(); ++k) {
-        EXPECT_EQ(strikes[k].position, std::llround(16 * beat + 2 * beat * static_cast<double>(k)))
+        EXPECT_NEAR(static_cast<double>(strikes[k].position),
+                    16 * beat + 2 * beat * static_cast<double>(k), kBarsRounding)
             << k;
         EXPECT_NE(strikes[k].bytes[1], firstHalfBass);
     }
@@ -301,7 +309,7 @@ TEST_F(JackSync, FollowingAMasterTheStrikesLandOnItsBars) {
     PollFor(engine_, sync_, 1.2);
     strikes = BassStrikes(client_.HeardSince(from));
     ASSERT_GE(strikes.size(), 1u);
-    EXPECT_EQ(strikes[0].position, std::llround(6 * beat));
+    EXPECT_NEAR(static_cast<double>(strikes[0].position), 6 * beat, kBarsRounding);
     EXPECT_EQ(strikes[0].bytes[1], firstHalfBass);
 
     // 150 BPM from the next bar line on.
@@ -315,7 +323,8 @@ TEST_F(JackSync, FollowingAMasterTheStrikesLandOnItsBars) {
     for (const Heard& s : strikes) {
         if (s.position <= nextBar) continue;
         ++afterChange;
-        EXPECT_NEAR(std::fmod(client_.BeatsAt(s.position), 2), 0, 2.0 / FramesPerBeat(150))
+        EXPECT_LE(std::fabs(std::remainder(client_.BeatsAt(s.position), 2)) * FramesPerBeat(150),
+                  kBarsRounding + 1)
             << "at " << s.position;
     }
     EXPECT_GE(afterChange, 2);

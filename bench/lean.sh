@@ -9,7 +9,7 @@
 # pulse: a PulseAudio server of its own with a null sink; jack: a JACK server of its own (the
 # dummy driver, 44.1 kHz, 448-frame periods) with the desktop's audio hidden, so both programs
 # play on it. Everything runs on an Xvfb display of its own. The window program opens the theme
-# from its kept-document file (right-click menu, 前回の編集を開く) and plays it with 再生.
+# named on its command line and plays it with 再生.
 #
 # Memory is the resident set (Rss) and the proportional set (Pss, shared pages split among the
 # processes that map them) of /proc/PID/smaps_rollup at the end of the SECONDS of playing; CPU is
@@ -74,9 +74,7 @@ else
   driver=jack
 fi
 
-# The theme as the kept document, and as a .mid long enough for FluidSynth's run.
-cp "$theme" "$XDG_STATE_HOME/sorvanta/unsaved.txt"
-printf 'bench' >"$XDG_STATE_HOME/sorvanta/unsaved-name.txt"
+# The theme as a .mid long enough for FluidSynth's run.
 "$export_tool" --loops 40 "$theme" "$work/theme.mid" >/dev/null
 
 # KEY of /proc/PID/smaps_rollup in KiB.
@@ -138,12 +136,9 @@ by_mapping() {
 }
 
 run_program() {
-  "$program" 2>"$work/program.log" & local pid=$!
+  "$program" "$theme" 2>"$work/program.log" & local pid=$!
   local w; w=$(window_of Sorvanta)
-  sleep 1
-  # The right-click menu on the background: its second item opens the kept document.
-  xdotool mousemove --window "$w" 5 5 click 3; sleep 0.5
-  xdotool key Down Down Return; sleep 0.5
+  sleep 1.5
   xdotool mousemove --window "$w" 660 314 click 1   # 再生
   sleep 2
   [ -z "${SORVANTA_BENCH_SHOT:-}" ] || import -window root "$SORVANTA_BENCH_SHOT"
@@ -169,7 +164,7 @@ run_empty() {
   window_of Empty >/dev/null
   sleep 1
   echo "$(rollup "$pid" Rss) $(rollup "$pid" Pss)"
-  [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/empty$1.txt"
+  [ -z "${SORVANTA_BENCH_SMAPS:-}" ] || by_mapping "$pid" >"$SORVANTA_BENCH_SMAPS/empty${1:-}.txt"
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
 }
 

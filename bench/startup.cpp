@@ -30,6 +30,7 @@
 #include "playback/play_along.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
+#include "shell/early_start.h"
 #include "shell/main_window.h"
 #include "shell/signal_close.h"
 #include "shell/translation.h"
@@ -127,7 +128,9 @@ int Child(char* programName, int reportFd, bool play) {
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     NameSoundServerRole();
+    std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
+    std::thread sessionBusConnecting = StartConnectingSessionBus();
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
@@ -139,7 +142,9 @@ int Child(char* programName, int reportFd, bool play) {
     const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
+    FinishEarlyStart(fontConfigLoading);
     TimedWindow window(engine, reportFd, play);
+    FinishEarlyStart(sessionBusConnecting);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);
     window.StartAfterFirstFrame([&] {

@@ -1,11 +1,5 @@
 #include "audio/pulse_output.h"
 
-#include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/rtclock.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -14,6 +8,7 @@
 #include <vector>
 
 #include "audio/monotonic_clock.h"
+#include "audio/pulse_library.h"
 #include "audio/realtime.h"
 
 struct PulseOutput {
@@ -68,7 +63,7 @@ bool Flowing(PulseOutput& output, std::int64_t nowNs) {
 // it, and handed over whole before the next is rendered, as a blocking write would.
 void Fill(PulseOutput& output) {
     if (output.stopping || output.lost.load(std::memory_order_relaxed)) return;
-    if (pa_stream_get_state(output.stream) != PA_STREAM_READY) return;  // its state says more
+    if (Pulse().pa_stream_get_state(output.stream) != PA_STREAM_READY) return;  // its state says more
     if (!output.realtimeAsked) {
         // Once, before the first period: the stream's periods need the CPU on time, under load
         // too. Refused, the thread runs on at normal priority.
@@ -76,7 +71,7 @@ void Fill(PulseOutput& output) {
         MakeThisThreadRealtime(kAudioPriority);
     }
     for (;;) {
-        const std::size_t room = pa_stream_writable_size(output.stream);
+        const std::size_t room = Pulse().pa_stream_writable_size(output.stream);
         if (room == static_cast<std::size_t>(-1)) {
             output.lost.store(true, std::memory_order_relaxed);
             return;
@@ -98,7 +93,7 @@ void Fill(PulseOutput& output) {
         }
         const std::size_t n = std::min(room, output.periodBytes - output.written);
         const auto* bytes = reinterpret_cast<const char*>(output.interleaved.data());
-        if (pa_stream_write(output.stream, bytes + output.written, n, nullptr, 0,
+        if (Pulse().pa_stream_write(output.stream, bytes + output.written, n, nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
             output.lost.store(true, std::memory_order_relaxed);
             return;
@@ -115,26 +110,26 @@ void OnWritable(pa_stream*, std::size_t, void* output) {
 // The loop's thread. A connection that failed or ended is lost for good.
 void OnContextState(pa_context* context, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
-    const pa_context_state_t state = pa_context_get_state(context);
+    const pa_context_state_t state = Pulse().pa_context_get_state(context);
     if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
         output.lost.store(true, std::memory_order_relaxed);
-    pa_threaded_mainloop_signal(output.loop, 0);
+    Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
 // The loop's thread.
 void OnStreamState(pa_stream* stream, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
-    const pa_stream_state_t state = pa_stream_get_state(stream);
+    const pa_stream_state_t state = Pulse().pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
         output.lost.store(true, std::memory_order_relaxed);
-    pa_threaded_mainloop_signal(output.loop, 0);
+    Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
 // The loop's thread.
 void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
     output.timedOut = true;
-    pa_threaded_mainloop_signal(output.loop, 0);
+    Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
 // Loader thread, holding the loop's lock. Waits for the server's answers until `ready` holds,
@@ -143,7 +138,7 @@ template <typename Ready>
 bool WaitFor(PulseOutput& output, Ready ready) {
     while (!ready()) {
         if (output.lost.load(std::memory_order_relaxed) || output.timedOut) return false;
-        pa_threaded_mainloop_wait(output.loop);
+        Pulse().pa_threaded_mainloop_wait(output.loop);
     }
     return true;
 }
@@ -153,38 +148,38 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int end, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
     if (end == 0 && info != nullptr) output.sinkRate = static_cast<int>(info->sample_spec.rate);
     output.sinkAnswered = true;
-    pa_threaded_mainloop_signal(output.loop, 0);
+    Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
 // Loader thread, holding the loop's lock. Connects to the server, within a deadline that
 // `deadline` holds until freed; false when the server refused or did not answer in time.
 bool ConnectContext(PulseOutput& output, const char* name, int timeoutMs,
                     pa_time_event*& deadline) {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
-    output.context = pa_context_new(api, name);
+    pa_mainloop_api* api = Pulse().pa_threaded_mainloop_get_api(output.loop);
+    output.context = Pulse().pa_context_new(api, name);
     if (output.context == nullptr) return false;
-    pa_context_set_state_callback(output.context, OnContextState, &output);
-    deadline = pa_context_rttime_new(
-        output.context, pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000, OnDeadline,
+    Pulse().pa_context_set_state_callback(output.context, OnContextState, &output);
+    deadline = Pulse().pa_context_rttime_new(
+        output.context, Pulse().pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000, OnDeadline,
         &output);
-    return pa_context_connect(output.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+    return Pulse().pa_context_connect(output.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
            WaitFor(output,
-                   [&] { return pa_context_get_state(output.context) == PA_CONTEXT_READY; });
+                   [&] { return Pulse().pa_context_get_state(output.context) == PA_CONTEXT_READY; });
 }
 
 // Loader thread, holding the loop's lock. Connects and starts the stream; false when the server
 // refused or did not answer in time.
 bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutMs) {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(output.loop);
+    pa_mainloop_api* api = Pulse().pa_threaded_mainloop_get_api(output.loop);
     pa_time_event* deadline = nullptr;
     bool connected = false;
     if (ConnectContext(output, name, timeoutMs, deadline)) {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate),
                                     2};
-        output.stream = pa_stream_new(output.context, name, &format, nullptr);
+        output.stream = Pulse().pa_stream_new(output.context, name, &format, nullptr);
         if (output.stream != nullptr) {
-            pa_stream_set_state_callback(output.stream, OnStreamState, &output);
-            pa_stream_set_write_callback(output.stream, OnWritable, &output);
+            Pulse().pa_stream_set_state_callback(output.stream, OnStreamState, &output);
+            Pulse().pa_stream_set_write_callback(output.stream, OnWritable, &output);
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<std::uint32_t>(-1);
             // The whole latency, the server's part included.
@@ -196,10 +191,10 @@ bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutM
                                                               PA_STREAM_ADJUST_LATENCY |
                                                               PA_STREAM_AUTO_TIMING_UPDATE);
             connected =
-                pa_stream_connect_playback(output.stream, nullptr, &attributes, flags, nullptr,
+                Pulse().pa_stream_connect_playback(output.stream, nullptr, &attributes, flags, nullptr,
                                            nullptr) >= 0 &&
                 WaitFor(output,
-                        [&] { return pa_stream_get_state(output.stream) == PA_STREAM_READY; });
+                        [&] { return Pulse().pa_stream_get_state(output.stream) == PA_STREAM_READY; });
         }
     }
     if (deadline != nullptr) api->time_free(deadline);
@@ -210,29 +205,30 @@ bool Connect(PulseOutput& output, const char* name, int sampleRate, int timeoutM
 void Disconnect(PulseOutput& output) {
     output.stopping = true;
     if (output.stream != nullptr) {
-        pa_stream_set_write_callback(output.stream, nullptr, nullptr);
-        pa_stream_set_state_callback(output.stream, nullptr, nullptr);
-        pa_stream_disconnect(output.stream);
-        pa_stream_unref(output.stream);
+        Pulse().pa_stream_set_write_callback(output.stream, nullptr, nullptr);
+        Pulse().pa_stream_set_state_callback(output.stream, nullptr, nullptr);
+        Pulse().pa_stream_disconnect(output.stream);
+        Pulse().pa_stream_unref(output.stream);
         output.stream = nullptr;
     }
     if (output.context != nullptr) {
-        pa_context_set_state_callback(output.context, nullptr, nullptr);
-        pa_context_disconnect(output.context);
-        pa_context_unref(output.context);
+        Pulse().pa_context_set_state_callback(output.context, nullptr, nullptr);
+        Pulse().pa_context_disconnect(output.context);
+        Pulse().pa_context_unref(output.context);
         output.context = nullptr;
     }
 }
 
 // Loader thread. A new output with its loop running, or null.
 std::unique_ptr<PulseOutput> NewOutput() {
+    if (LoadPulseLibrary() == nullptr) return nullptr;
     auto output = std::unique_ptr<PulseOutput>(new (std::nothrow) PulseOutput);
     if (!output) return nullptr;
-    output->loop = pa_threaded_mainloop_new();
+    output->loop = Pulse().pa_threaded_mainloop_new();
     if (output->loop == nullptr) return nullptr;
-    pa_threaded_mainloop_set_name(output->loop, "Sorvanta audio");
-    if (pa_threaded_mainloop_start(output->loop) < 0) {
-        pa_threaded_mainloop_free(output->loop);
+    Pulse().pa_threaded_mainloop_set_name(output->loop, "Sorvanta audio");
+    if (Pulse().pa_threaded_mainloop_start(output->loop) < 0) {
+        Pulse().pa_threaded_mainloop_free(output->loop);
         return nullptr;
     }
     return output;
@@ -240,11 +236,11 @@ std::unique_ptr<PulseOutput> NewOutput() {
 
 // Loader thread. Stops the loop's thread and frees everything.
 void Free(PulseOutput* output) {
-    pa_threaded_mainloop_lock(output->loop);
+    Pulse().pa_threaded_mainloop_lock(output->loop);
     Disconnect(*output);
-    pa_threaded_mainloop_unlock(output->loop);
-    pa_threaded_mainloop_stop(output->loop);
-    pa_threaded_mainloop_free(output->loop);
+    Pulse().pa_threaded_mainloop_unlock(output->loop);
+    Pulse().pa_threaded_mainloop_stop(output->loop);
+    Pulse().pa_threaded_mainloop_free(output->loop);
     delete output;
 }
 
@@ -253,20 +249,20 @@ void Free(PulseOutput* output) {
 int PulseDefaultSinkRate(const char* name, int timeoutMs) {
     std::unique_ptr<PulseOutput> probe = NewOutput();
     if (!probe) return 0;
-    pa_threaded_mainloop_lock(probe->loop);
+    Pulse().pa_threaded_mainloop_lock(probe->loop);
     pa_time_event* deadline = nullptr;
     if (ConnectContext(*probe, name, timeoutMs, deadline)) {
-        pa_operation* asked = pa_context_get_sink_info_by_name(probe->context, "@DEFAULT_SINK@",
+        pa_operation* asked = Pulse().pa_context_get_sink_info_by_name(probe->context, "@DEFAULT_SINK@",
                                                                OnSinkInfo, probe.get());
         if (asked != nullptr) {
             WaitFor(*probe, [&] { return probe->sinkAnswered; });
-            if (!probe->sinkAnswered) pa_operation_cancel(asked);
-            pa_operation_unref(asked);
+            if (!probe->sinkAnswered) Pulse().pa_operation_cancel(asked);
+            Pulse().pa_operation_unref(asked);
         }
     }
-    if (deadline != nullptr) pa_threaded_mainloop_get_api(probe->loop)->time_free(deadline);
+    if (deadline != nullptr) Pulse().pa_threaded_mainloop_get_api(probe->loop)->time_free(deadline);
     const int rate = probe->sinkRate;
-    pa_threaded_mainloop_unlock(probe->loop);
+    Pulse().pa_threaded_mainloop_unlock(probe->loop);
     Free(probe.release());
     return rate;
 }
@@ -290,9 +286,9 @@ PulseOutput* OpenPulseOutput(const char* name, int sampleRate, int periodFrames,
         Free(output.release());
         return nullptr;
     }
-    pa_threaded_mainloop_lock(output->loop);
+    Pulse().pa_threaded_mainloop_lock(output->loop);
     const bool connected = Connect(*output, name, sampleRate, timeoutMs);
-    pa_threaded_mainloop_unlock(output->loop);
+    Pulse().pa_threaded_mainloop_unlock(output->loop);
     if (!connected) {
         Free(output.release());
         return nullptr;

@@ -139,6 +139,14 @@ class JackPortBackend final : public MidiBackend {
         Send(status, data1, data2);
     }
 
+    // Any thread (under the service lock). Into the ring like the other messages, at its frame.
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t dueNs) override {
+        Message message{{bytes[0], size > 1 ? bytes[1] : std::uint8_t{0},
+                         size > 2 ? bytes[2] : std::uint8_t{0}},
+                        static_cast<std::uint8_t>(size), dueNs};
+        Push(message);
+    }
+
     // Any thread (under the service lock).
     void EndReceiverHolds(bool playAlongToo) override {
         ControlMessage messages[kMaxHoldOffMessages];

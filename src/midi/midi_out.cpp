@@ -144,6 +144,14 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : MonotonicNowNs());
 }
 
+void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std::int64_t dueNs) {
+    if (size < 1 || size > 3) return;
+    std::lock_guard lock(out.mutex);
+    if (!out.open) return;
+    const std::int64_t due = dueNs != 0 ? dueNs : MonotonicNowNs();
+    for (auto& backend : out.backends) backend->SendClock(bytes, size, due);
+}
+
 void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs) {
     std::lock_guard lock(out.mutex);
     if (!out.open) return;

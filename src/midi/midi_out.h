@@ -62,6 +62,11 @@ class MidiBackend {
     // Any thread. True for the built-in synthesizer only: it plays the keys with the treble part's
     // program until the keyboard sends one; no other receiver is sent that program change.
     virtual bool SoundsPlayAlongProgram() const { return false; }
+    // Any thread (under the service lock). A MIDI clock message (system real time: clock, Start,
+    // Continue, Stop; or the Song Position Pointer before a Continue), `size` bytes, due at
+    // `dueNs`. Only the MIDI port sends them (MidiOutClockMessage); the synthesizer has no use
+    // for them and a recording does not keep them.
+    virtual void SendClock(const std::uint8_t* /*bytes*/, int /*size*/, std::int64_t /*dueNs*/) {}
     // Window thread, without the service lock, before the output closes: a back end with an input
     // stops it here, so its thread no longer waits for the lock that closing holds.
     virtual void CloseInput() {}
@@ -95,6 +100,11 @@ void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backend
 void MidiOutShortMsg(MidiOut& out, std::uint32_t message);
 // Any thread. The same, due at `dueNs` (CLOCK_MONOTONIC); 0 means now.
 void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs);
+
+// Any thread. A clock message of 1 to 3 bytes (see MidiBackend::SendClock) to every back end, due
+// at `dueNs` (0: now). These are the only system messages the program sends, and only while the
+// clock output is switched on.
+void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std::int64_t dueNs);
 
 // Timer thread. While one lives, the messages this thread sends are due at the tick's due time
 // (0: when they are sent), so the ticks' own code need not carry it.

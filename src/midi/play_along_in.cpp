@@ -1,11 +1,13 @@
 #include "midi/play_along_in.h"
 
+#include "midi/clock_in.h"
 #include "midi/midi_out.h"
 
 // MIDI input thread.
 void PlayAlongDeliver(const PlayAlongSink& sink, MidiInParser& parser, const std::uint8_t* bytes,
                       std::size_t size, std::int64_t arrivalNs) {
     for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] >= 0xF8 && sink.clock != nullptr) ClockInFeed(*sink.clock, bytes[i], arrivalNs);
         InputMessage message;
         if (!MidiInFeed(parser, bytes[i], message)) continue;
         if (sink.out != nullptr) MidiOutPlayAlong(*sink.out, message, arrivalNs);

@@ -60,6 +60,14 @@ class PortBackend final : public MidiBackend {
         }
     }
 
+    // Any thread (under the service lock). The clock goes out when it is due: it was sent then.
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t) override {
+        try {
+            out_->sendMessage(bytes, static_cast<std::size_t>(size));
+        } catch (const RtMidiError&) {
+        }
+    }
+
     // The opening thread. The input beside the port; none when it cannot be had.
     void OpenInput(const PlayAlongSink& sink) { input_ = OpenAlsaInput(sink); }
     // Window thread, without the service lock.

@@ -1,8 +1,11 @@
 // Start, stop and re-arm: the one periodic timer and the playback counters.
 #include "playback/control.h"
 
+#include <algorithm>
+
 #include "harmony/pitch_frame.h"
 #include "midi/channels.h"
+#include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/engine.h"
 #include "playback/meter.h"
@@ -47,6 +50,7 @@ void StopPlayback(Engine& engine) {
         RestartRamp(engine, true);
         ClearStruckLowNotes(engine.counters.lowNotes, engine.midi.resets.load());
         DropPendingClicks(engine);
+        ClockOutStop(engine);
     }
     engine.playback.playing = 0;
     if (engine.takes != nullptr) EndTake(*engine.takes, MonotonicNowNs());
@@ -109,4 +113,19 @@ void ArmTimer(Engine& engine, bool arpeggioChecked) {
     } else {
         state.timerId = engine.timer.TimeSetEvent(state.periodMs, BlockTickEntry, &engine);
     }
+}
+
+void ArmTimerFirstAt(Engine& engine, bool arpeggioChecked, std::int64_t firstNs) {
+    PlaybackState& state = engine.playback;
+    if (state.timerId != kNoTimer) KillPlaybackTimer(engine);
+    DropClickStrikes(engine);
+    {
+        const PlaybackLockHold locked(engine);
+        RestartRamp(engine, false);
+    }
+    // Measured after the kill, which waits for the old timer's thread.
+    const std::int64_t untilNs = firstNs - MonotonicNowNs();
+    state.periodMs = static_cast<int>(std::max<std::int64_t>((untilNs + 500'000) / 1'000'000, 1));
+    state.timerId = engine.timer.TimeSetEvent(
+        state.periodMs, arpeggioChecked ? ArpeggioTickEntry : BlockTickEntry, &engine);
 }

@@ -31,3 +31,7 @@ void RearmTimer(Engine& engine, bool arpeggioChecked);
 // Window thread. The arming step shared by StartPlayback, RearmTimer and the meter edit: from
 // `periodMs` (the step period), arms ArpeggioTick at the arpeggio step period or BlockTick at it.
 void ArmTimer(Engine& engine, bool arpeggioChecked);
+// Window thread, playing. Arms the tick of the mode again with its first tick at `firstNs`
+// (CLOCK_MONOTONIC, to the timer's millisecond; at least 1 ms from now), for playback on another
+// clock (playback/follow_tick.h), whose ticks set each period after themselves.
+void ArmTimerFirstAt(Engine& engine, bool arpeggioChecked, std::int64_t firstNs);

@@ -16,8 +16,13 @@
 //   previewSounding  window thread only: the dialog preview chord that sounds on channel 4
 //   midi           any thread (the service serialises whole messages)
 //   timer          window thread only
+//   sync           under the lock (the window thread, the ticks and the clock's one-shot)
+//   clockIn        set once at start-up when a MIDI clock can be followed (else null); see
+//                  midi/clock_in.h for its threads
+//   link           set once at start-up by the window program (else null): the Link session's
+//                  timeline, which only the ticks read (playback/link_timeline.h)
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
-//   sync           set once at start-up (null in most tests); see playback/sync.h
+//   jackSync       set once at start-up (null in most tests); see playback/sync.h
 #pragma once
 
 #include <mutex>
@@ -31,6 +36,8 @@
 #include "playback/thread_annotations.h"
 #include "playback/timer.h"
 
+struct ClockIn;
+struct LinkTimeline;
 struct GrooveLibrary;
 struct Sync;
 struct Takes;
@@ -49,7 +56,10 @@ struct Engine {
     explicit Engine(TimerService& timerService) : timer(timerService) {}
     // The metronome's one-shot may still fire into the engine: it goes first. The periodic timer
     // was killed before (the window's shut-down, Stop).
-    ~Engine() { timer.DestroyOneShot(metronome.oneShot); }
+    ~Engine() {
+        timer.DestroyOneShot(metronome.oneShot);
+        timer.DestroyOneShot(sync.clockOneShot);
+    }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -68,6 +78,9 @@ struct Engine {
     LoopRange range GUARDED_BY(playbackLock);
     Ramp ramp GUARDED_BY(playbackLock);
     RampShown rampShown;
+    SyncState sync GUARDED_BY(playbackLock);
+    ClockIn* clockIn = nullptr;
+    LinkTimeline* link = nullptr;
     const GrooveLibrary* grooves = nullptr;
     PlaybackLock playbackLock;
     Playhead playhead;
@@ -75,5 +88,5 @@ struct Engine {
     MidiOut midi;
     TimerService& timer;
     Takes* takes = nullptr;
-    Sync* sync = nullptr;  // set once at start-up by the window program (null in most tests)
+    Sync* jackSync = nullptr;  // set once at start-up by the window program (null in most tests)
 };

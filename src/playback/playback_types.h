@@ -8,6 +8,7 @@
 #include "document/theme_document.h"
 #include "harmony/harmony_types.h"
 #include "playback/struck_low_notes.h"
+#include "playback/sync_source.h"
 
 // One measure of the arpeggio: per eighth note the voice, the velocity and the octave offset.
 struct MeterPattern {
@@ -123,4 +124,19 @@ struct Ramp {
 struct RampShown {
     std::atomic<int> bpm{0};
     std::atomic<int> key{-1};
+};
+
+// The clock playback follows and the MIDI clock it sends (playback/clock_out.h,
+// playback/clock_follow.h), under the playback lock.
+struct SyncState {
+    SyncSource source = SyncSource::Own;
+    // The clock output: on or off, whether its Start (or Continue) went out, and the clocks of
+    // the last tick still to send: the tick's time, the spacing, the next one's number.
+    bool clockOut = false;
+    bool clockStarted = false;
+    unsigned clockOneShot = kNoTimer;  // made the first time the output is switched on
+    std::int64_t clockTickNs = 0;
+    std::int64_t clockPeriodNs = 0;  // of the tick, divided among its clocks
+    int clocksPerTick = 0;
+    int clockNext = 0;  // 1 .. clocksPerTick - 1 while some are still to send
 };

@@ -8,6 +8,7 @@
 #include "playback/meter.h"
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
+#include "playback/follow_tick.h"
 #include "playback/playback_lock.h"
 
 void SetRamp(Engine& engine, int everyPasses, int step, int limit, RampKeyMove keyMove) {
@@ -47,7 +48,7 @@ int RampTempoOfPass(const RampSettings& ramp, int bpm, long long pass) {
 
 void RampPassEnded(Engine& engine, bool arpeggio) {
     Ramp& ramp = engine.ramp;
-    if (ramp.settings.everyPasses < 1) return;
+    if (ramp.settings.everyPasses < 1 || FollowingAnotherClock(engine)) return;  // the followed tempo rules
     ++ramp.passes;
     if (ramp.passes % ramp.settings.everyPasses == 0 && ramp.settings.keyMove != RampKeyMove::None)
         ramp.keyStepDue = ramp.shiftedReady;

@@ -64,7 +64,7 @@ void UpdateLead(Engine& engine, Sync& sync) {
 }  // namespace
 
 void AttachSync(Engine& engine, Sync& sync, ThreadTimer& timer) {
-    engine.sync = &sync;
+    engine.jackSync = &sync;
     sync.follow.engine = &engine;
     sync.follow.clock = &sync.jackClock;
     timer.SetTickPlacer(PlaceSyncedTick, &sync);

@@ -1,13 +1,21 @@
 #include "playback/sync_source.h"
 
-std::optional<SyncSource> SyncSourceNamed(std::string_view name) {
-    for (const SyncSourceName& row : kSyncSources)
-        if (row.name == name) return row.source;
-    return std::nullopt;
+const char* SyncSourceName(SyncSource source) {
+    switch (source) {
+        case SyncSource::Own:
+            return "own";
+        case SyncSource::Jack:
+            return "jack";
+        case SyncSource::Clock:
+            return "clock";
+        case SyncSource::Link:
+            return "link";
+    }
+    return "own";
 }
 
-std::string_view NameOfSyncSource(SyncSource source) {
-    for (const SyncSourceName& row : kSyncSources)
-        if (row.source == source) return row.name;
-    return kSyncSources[0].name;
+std::optional<SyncSource> SyncSourceNamed(std::string_view name) {
+    for (const SyncSource source : kSyncSources)
+        if (name == SyncSourceName(source)) return source;
+    return std::nullopt;
 }

@@ -2,9 +2,11 @@
 #include <cstdint>
 
 #include "midi/channels.h"
+#include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/follow_tick.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -72,12 +74,14 @@ void ArpeggioTick(Engine& engine) {
     PlaybackCounters& state = engine.counters;
     const int n = engine.pattern.steps;
     if (n < 1 || n > kMaxPatternSteps) return;  // no pattern (a meter outside the table)
+    SyncFollowTick(engine, true, TickNs());
     if (CountInTick(engine, n)) return;
     RampKeyStep(engine);
     const int s = state.slot;
     const int p = state.previousSlot;
     // A step left over from a longer pattern counts as the last step of this one.
     const int k = state.step < n ? state.step : n - 1;
+    ClockOutTick(engine, true, s, k, TickNs());
     RecordTick(engine, true, s, k);
     if (!DrumsPlay(engine)) ClickArpeggioStep(engine, k);  // a groove stands in for the clicks
     DrumTick(engine, k, n, InLastMeasure(engine, s, true));

@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "midi/channels.h"
+#include "playback/clock_out.h"
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/engine.h"
+#include "playback/follow_tick.h"
 #include "playback/loop_range.h"
 #include "playback/metronome.h"
 #include "playback/play_along.h"
@@ -24,10 +26,12 @@ int SoundingCount(const ResolvedSlot& slot) {
 // Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
+    SyncFollowTick(engine, false, TickNs());
     if (CountInTick(engine, 2)) return;
     RampKeyStep(engine);
     PlaybackCounters& state = engine.counters;
     const int s = state.slot;
+    ClockOutTick(engine, false, s, 0, TickNs());
     const int p = state.previousSlot;
     const ResolvedSlot& current = engine.resolved[s];
     const ResolvedSlot& previous = engine.resolved[p];

@@ -1,5 +1,5 @@
-// The window program: `sorvanta [--sync SOURCE] [THEME]` (shell/window_arguments.h). Qt sees
-// only the program's name.
+// The window program: `sorvanta [--sync SOURCE] [--clock-out] [THEME]`
+// (shell/window_arguments.h). Qt sees only the program's name.
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
@@ -7,14 +7,18 @@
 #include <memory>
 
 #include "audio/sample_clock.h"
+#include "midi/clock_in.h"
 #include "midi/midi_backends.h"
 #include "midi/synth_out_settings.h"
+#include "playback/clock_follow.h"
+#include "playback/clock_out.h"
 #include "playback/engine.h"
 #include "playback/grooves.h"
 #include "playback/play_along.h"
 #include "playback/sync.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
+#include "shell/early_start.h"
 #include "shell/main_window.h"
 #include "shell/remembered_settings.h"
 #include "shell/signal_close.h"
@@ -74,7 +78,9 @@ int main(int argc, char** argv) {
     // that must fail there, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     NameSoundServerRole();
+    std::thread fontConfigLoading = StartLoadingFontConfig();
     QApplication application(qtArgc, qtArgv);
+    std::thread sessionBusConnecting = StartConnectingSessionBus();
     InstallFontSubstitutions();
     SignalCloser signalCloser;
 
@@ -97,10 +103,19 @@ int main(int argc, char** argv) {
     const ChordNaming chordNaming = LoadRememberedSettings(engine);
     const auto takes = std::make_unique<Takes>();
     engine.takes = takes.get();
-    const PlayAlongSink playAlong = EnginePlayAlongSink(engine);
+    // The MIDI clock arriving at "Sorvanta in": its bytes are read always, followed only while the
+    // clock is the sync source.
+    ClockIn clockIn;
+    engine.clockIn = &clockIn;
+    PlayAlongSink playAlong = EnginePlayAlongSink(engine);
+    playAlong.clock = &clockIn;
+    if (arguments.sync) SetSyncSource(engine, *arguments.sync);
+    if (arguments.clockOut) SetClockOut(engine, true);
     engine.playhead.outputLatencyUs.store(ProgramOutputLatencyNs() / 1000);
 
+    FinishEarlyStart(fontConfigLoading);
     MainWindow window(engine, RealShellSeams());
+    FinishEarlyStart(sessionBusConnecting);
     window.SetChordNaming(chordNaming);
     QObject::connect(&signalCloser, &SignalCloser::closeRequested, &window,
                      &MainWindow::CloseFromSignal);

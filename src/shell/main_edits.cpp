@@ -78,6 +78,8 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     for (ContextMenuItem& item : DrumMenuItems(engine_)) items.push_back(std::move(item));
     items.push_back(CountInMenuItem(engine_));
     items.push_back(RampMenuItem(engine_, this));
+    for (ContextMenuItem& item : SyncMenuItems(engine_, [this] { syncFollow_->Follow(); }))
+        items.push_back(std::move(item));
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
     // A choice of the additions is remembered for the next run.
@@ -95,7 +97,6 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
         SetChordNaming(naming);
         RememberChordNaming(naming);
     }));
-    for (ContextMenuItem& item : SyncMenuItems(engine_)) items.push_back(std::move(item));
     std::vector<ContextMenuItem> commands = TakeMenuItems(engine_, this);
     // The take view beside the takes' exports, after the last take's two.
     if (commands.size() >= 2) {

@@ -32,6 +32,7 @@
 #include "shell/take_view.h"
 #include "shell/ramp_menu.h"
 #include "shell/sound_notice.h"
+#include "shell/jack_sync_view.h"
 #include "shell/sync_menu.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drag.h"
@@ -99,13 +100,18 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     new RampTempoView(engine_, controls_.cell(kTempoCell), controls_.cell(kKeyCell),
                       [this] { RefreshDisplay(); }, this);
     // A transport of another program followed, or led, from the menu's "同期".
-    new SyncWatch(engine_, this);
+    new JackSyncWatch(engine_, this);
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },
         [this](const QString& text) {
             return seams_.showNotice(this, QStringLiteral("Sorvanta"), text);
         },
+        this);
+    // A followed MIDI clock or Link session starts and stops playback as Play and Stop would.
+    syncFollow_ = new SyncFollowView(
+        engine_, [this] { return ArpeggioChecked(); },
+        [this] { return !commandRunning_ && !shutDown_; }, [this] { soundNotice_->Played(); },
         this);
     SetPitchFrame(engine_.frame, kStartRangeNote);
     SetDocumentDefaults(engine_.doc);
@@ -217,10 +223,12 @@ void MainWindow::RunCommand(int id, const DocumentSnapshot& before) {
             SaveThemeCommand();
             break;
         case kPlayButton:
+            if (syncFollow_->PlayOrStop(true)) break;  // the Link session starts: every peer
             StartPlayback(engine_, ArpeggioChecked());
             soundNotice_->Played();
             break;
         case kStopButton:
+            if (syncFollow_->PlayOrStop(false)) break;
             SendWindowMessage(engine_, WM_STOPPLAYBACK);
             break;
         case kBassProgramUp:

@@ -23,6 +23,7 @@
 struct Engine;
 class PlayheadView;
 class SoundNotice;
+class SyncFollowView;
 class TakeView;
 
 inline constexpr int kMainWindowWidth = 850;
@@ -118,6 +119,7 @@ class MainWindow : public QWidget {
     ChordNaming chordNaming_ = ChordNaming::Names;  // the tooltips' names (和音の表記)
     PlayheadView* playhead_ = nullptr;  // a child of the window
     SoundNotice* soundNotice_ = nullptr;  // a child of the window
+    SyncFollowView* syncFollow_ = nullptr;  // a child of the window
     QPointer<TakeView> takeView_;  // while open (it is deleted when it closes)
     QFont labelFont_;
     std::string lastSavePath_;  // the file dialogs' memory for the run

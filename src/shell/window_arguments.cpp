@@ -2,14 +2,12 @@
 
 namespace {
 
-// The names of the sync sources as the usage lists them: "own|jack".
-std::string SyncNames() {
-    std::string names;
-    for (const SyncSourceName& row : kSyncSources) {
-        if (!names.empty()) names += '|';
-        names += row.name;
-    }
-    return names;
+// Any thread. An error of the command line.
+WindowArguments Wrong(std::string text) {
+    WindowArguments wrong;
+    wrong.action = WindowAction::Error;
+    wrong.error = std::move(text);
+    return wrong;
 }
 
 }  // namespace
@@ -20,20 +18,22 @@ WindowArguments ParseWindowArguments(const std::vector<std::string_view>& args) 
     int themes = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (!optionsEnded && (arg == "--sync" || arg.starts_with("--sync="))) {
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-' && arg != "--";
+        if (option && themes > 0) return Wrong("give the options before the theme (see --help)");
+        if (!optionsEnded && (arg == "--sync" || arg.substr(0, 7) == "--sync=")) {
             std::string_view name;
-            if (arg != "--sync") {
-                name = arg.substr(7);
-            } else if (i + 1 < args.size()) {
+            if (arg == "--sync") {
+                if (i + 1 == args.size()) return Wrong("--sync needs own, jack, clock or link");
                 name = args[++i];
             } else {
-                return {WindowAction::Error, {}, "--sync needs one of " + SyncNames(), {}};
+                name = arg.substr(7);
             }
             result.sync = SyncSourceNamed(name);
             if (!result.sync)
-                return {WindowAction::Error, {},
-                        "unknown sync source '" + std::string(name) + "' (" + SyncNames() + ")",
-                        {}};
+                return Wrong("--sync takes own, jack, clock or link, not '" + std::string(name) +
+                             "'");
+        } else if (!optionsEnded && arg == "--clock-out") {
+            result.clockOut = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
@@ -41,30 +41,28 @@ WindowArguments ParseWindowArguments(const std::vector<std::string_view>& args) 
         } else if (!optionsEnded && arg == "--version") {
             if (result.action == WindowAction::Run) result.action = WindowAction::Version;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return {WindowAction::Error, {}, "unknown option '" + std::string(arg) + "' (see --help)",
-                    {}};
+            return Wrong("unknown option '" + std::string(arg) + "' (see --help)");
         } else {
             ++themes;
             result.themePath = arg;
         }
     }
-    if (themes > 1) return {WindowAction::Error, {}, "give at most one theme file", {}};
+    if (themes > 1) return Wrong("give at most one theme file");
     if (result.action != WindowAction::Run) result.themePath.clear();
     return result;
 }
 
 const char* WindowUsage() {
-    static const std::string usage =
-        "Usage: sorvanta [--sync " + SyncNames() + "] [THEME]\n"
-        "       sorvanta --help\n"
-        "       sorvanta --version\n"
-        "\n"
-        "Opens the window; with THEME, opens that theme file in it as its open dialog would.\n"
-        "\n"
-        "  --sync SOURCE  where tempo and place come from: own (the theme's tempo, the\n"
-        "                 default), jack (JACK's transport: its roll plays, its stop stops,\n"
-        "                 its bars are the loop's measures; the MIDI port opens on JACK)\n"
-        "  -h, --help     print this text and exit\n"
-        "  --version      print the version and exit\n";
-    return usage.c_str();
+    return "Usage: sorvanta [--sync own|jack|clock|link] [--clock-out] [THEME]\n"
+           "       sorvanta --help\n"
+           "       sorvanta --version\n"
+           "\n"
+           "Opens the window; with THEME, opens that theme file in it as its open dialog would.\n"
+           "\n"
+           "  --sync SOURCE  what gives the tempo and the place: own (the theme's tempo, the\n"
+           "                 default), jack (JACK's transport), clock (a MIDI clock arriving at\n"
+           "                 \"Sorvanta in\") or link (the Ableton Link session)\n"
+           "  --clock-out    send MIDI clock, Start and Stop on the port \"Sorvanta\"\n"
+           "  -h, --help     print this text and exit\n"
+           "  --version      print the version and exit\n";
 }

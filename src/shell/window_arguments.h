@@ -1,5 +1,6 @@
-// The window program's command line: `sorvanta [--sync SOURCE] [THEME]`, `--help`, `--version`. Read before Qt
-// starts, so that --help and --version need no display; Qt itself sees only the program's name.
+// The window program's command line: `sorvanta [--sync own|jack|clock|link] [--clock-out]
+// [THEME]`, `--help`, `--version`. Read before Qt starts, so that --help and --version need no
+// display; Qt itself sees only the program's name. The options come before the theme.
 #pragma once
 
 #include <optional>
@@ -15,9 +16,8 @@ struct WindowArguments {
     WindowAction action = WindowAction::Run;
     std::string themePath;  // the theme to open once the window is up; empty for none
     std::string error;      // with WindowAction::Error: one line saying what is wrong
-    // `--sync NAME` (or `--sync=NAME`): the source of tempo and place from the start (the menu
-    // changes it while the window runs); none given, the program's own.
-    std::optional<SyncSource> sync;
+    std::optional<SyncSource> sync;  // --sync: the source of tempo and place from the start
+    bool clockOut = false;           // --clock-out: the MIDI clock on the port from the start
 };
 
 // Any thread. Reads the arguments after the program's name. `--` ends the options, so a theme

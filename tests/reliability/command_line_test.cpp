@@ -27,15 +27,15 @@ TEST(CommandLine, AnswersWithoutAWindowOrSaysWhatIsWrong) {
         const char* out;  // the start of standard output
         const char* err;  // standard error, whole
     } cases[] = {
-        {{"--help"}, 0, "Usage: sorvanta [--sync own|jack", ""},
-        {{"-h", "theme.txt"}, 0, "Usage: sorvanta [--sync own|jack", ""},
-        {{"--sync", "jack", "--help"}, 0, "Usage: sorvanta [", ""},
+        {{"--help"}, 0, "Usage: sorvanta [--sync own|jack|clock|link] [--clock-out] [THEME]\n", ""},
+        {{"-h", "theme.txt"}, 0, "Usage: sorvanta [--sync", ""},
+        {{"--sync", "clock", "--clock-out", "--help"}, 0, "Usage: sorvanta [--sync", ""},
         {{"--version"}, 0, "sorvanta " SORVANTA_VERSION "\n", ""},
         {{"--frobnicate"}, 2, "", "sorvanta: unknown option '--frobnicate' (see --help)\n"},
         {{"a.txt", "b.txt"}, 2, "", "sorvanta: give at most one theme file\n"},
-        {{"--sync", "midi", "a.txt"}, 2, "", "sorvanta: unknown sync source 'midi' (own|jack)\n"},
-        {{"--sync=", "a.txt"}, 2, "", "sorvanta: unknown sync source '' (own|jack)\n"},
-        {{"--sync"}, 2, "", "sorvanta: --sync needs one of own|jack\n"},
+        {{"--sync", "midi"}, 2, "", "sorvanta: --sync takes own, jack, clock or link, not 'midi'\n"},
+        {{"--sync=link", "--sync"}, 2, "", "sorvanta: --sync needs own, jack, clock or link\n"},
+        {{"a.txt", "--clock-out"}, 2, "", "sorvanta: give the options before the theme (see --help)\n"},
     };
     // No display: a window would fail to start, so these must not try.
     const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";

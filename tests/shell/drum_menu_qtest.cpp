@@ -34,6 +34,8 @@ class DrumMenuTest : public QObject {
         QCOMPARE(MenuTexts(*menu), QStringList({QString::fromUtf8("メトロノーム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
+                                            QString::fromUtf8("同期"),
+                                            QString::fromUtf8("MIDIクロックを送る"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
@@ -57,6 +59,8 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("ドラム"),
                                             QString::fromUtf8("カウントイン"),
                                             QString::fromUtf8("練習ランプ"),
+                                            QString::fromUtf8("同期"),
+                                            QString::fromUtf8("MIDIクロックを送る"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));

@@ -1,11 +1,13 @@
-// The sources of tempo and place in the right-click menu: "同期" lists every source of the table
-// with the one in use checked, and choosing one makes it the source; "JACK タイムベースマスター"
-// is offered only while the program keeps its own tempo. Without a Sync (the engine of the tests
-// and the plug-in) neither is there.
+// Sync in the window: "同期" offers one source at a time with the program's own checked at
+// first, "MIDIクロックを送る" switches the clock out, and the watcher starts playback at a followed
+// clock's first clock after Start and stops it at its Stop, only while that clock is the source.
 #include <QMenu>
 #include <QTest>
 
-#include "playback/sync.h"
+#include "audio/monotonic_clock.h"
+#include "midi/clock_in.h"
+#include "playback/clock_follow.h"
+#include "playback/clock_out.h"
 #include "shell/sync_menu.h"
 #include "shell_fixture.h"
 #include "widgets/fonts.h"
@@ -16,34 +18,67 @@ class SyncMenuTest : public QObject {
   private slots:
     void initTestCase() { InstallFontSubstitutions(); }
 
-    void theSourcesAreListedAndChosenAndTheLeadOnlyOnTheProgramsOwnTempo() {
+    void oneSourceAtATimeAndTheClockOutSwitches() {
         ShellFixture f;
-        QVERIFY(SyncMenuItems(f.engine).empty());
-        Sync sync;
-        f.engine.sync = &sync;
-        std::vector<ContextMenuItem> items = SyncMenuItems(f.engine);
+        int chosen = 0;
+        std::vector<ContextMenuItem> items = SyncMenuItems(f.engine, [&chosen] { ++chosen; });
         QCOMPARE(items.size(), std::size_t{2});
         QCOMPARE(QString::fromUtf8(items[0].text), QString::fromUtf8("同期"));
-        QCOMPARE(items[0].subItems.size(), std::size(kSyncSources));
-        for (std::size_t i = 0; i < std::size(kSyncSources); ++i) {
-            QCOMPARE(QString::fromUtf8(items[0].subItems[i].text),
-                     QString::fromUtf8(kSyncSources[i].menuText));
-            QCOMPARE(items[0].subItems[i].checked, kSyncSources[i].source == SyncSource::Own);
-        }
-        QCOMPARE(QString::fromUtf8(items[1].text), QString::fromUtf8("JACK タイムベースマスター"));
-        QVERIFY(items[1].enabled);
+        QCOMPARE(items[0].subItems.size(), std::size_t{4});
+        QVERIFY(items[0].subItems[0].checked);  // the program's own tempo
+        QVERIFY(!items[0].subItems[1].checked && !items[0].subItems[2].checked &&
+                !items[0].subItems[3].checked);
+        QVERIFY(!items[1].checked);
+        items[0].subItems[1].chosen(true);
+        QCOMPARE(SyncSourceOf(f.engine), SyncSource::Clock);
+        QCOMPARE(chosen, 1);
+        items = SyncMenuItems(f.engine, [] {});
+        QVERIFY(!items[0].subItems[0].checked && items[0].subItems[1].checked);
         items[1].chosen(true);
-        QVERIFY(LeadWanted(sync));
+        QVERIFY(ClockOutOn(f.engine));
+        items[1].chosen(false);
+        QVERIFY(!ClockOutOn(f.engine));
+    }
 
-        items[0].subItems[1].chosen(true);  // JACK's transport: the lead goes
-        QCOMPARE(sync.source, SyncSource::Jack);
-        QVERIFY(!LeadWanted(sync));
-        items = SyncMenuItems(f.engine);
-        QVERIFY(items[0].subItems[1].checked);
-        QVERIFY(!items[1].enabled);
-        items[0].subItems[0].chosen(true);
-        QCOMPARE(sync.source, SyncSource::Own);
-        f.engine.sync = nullptr;
+    void aFollowedClockStartsAndStopsPlayback() {
+        ShellFixture f;
+        ClockIn clockIn;
+        f.engine.clockIn = &clockIn;
+        int played = 0;
+        SyncFollowView view(
+            f.engine, [] { return false; }, [] { return true; }, [&played] { ++played; }, nullptr);
+        const auto feed = [&clockIn](std::uint8_t byte) {
+            ClockInFeed(clockIn, byte, MonotonicNowNs());
+        };
+        // A Start and three clocks about 20 ms apart (125 BPM): the period is known, and the
+        // clock would stop only after a beat (480 ms) without one.
+        const auto start = [&feed] {
+            feed(0xFA);
+            for (int i = 0; i < 3; ++i) {
+                if (i > 0) QTest::qWait(20);
+                feed(0xF8);
+            }
+        };
+        // Not the source: a Start and clocks change nothing.
+        start();
+        view.Follow();
+        QCOMPARE(f.engine.playback.playing, 0);
+        feed(0xFC);
+
+        SetSyncSource(f.engine, SyncSource::Clock);
+        start();
+        view.Follow();
+        QCOMPARE(f.engine.playback.playing, 1);
+        QCOMPARE(played, 1);
+        feed(0xFC);
+        QTRY_COMPARE(f.engine.playback.playing, 0);  // woken by the input's eventfd
+        // Switching the source while playing stops, releasing every note.
+        start();
+        view.Follow();
+        QCOMPARE(f.engine.playback.playing, 1);
+        SetSyncSource(f.engine, SyncSource::Own);
+        QCOMPARE(f.engine.playback.playing, 0);
+        f.engine.clockIn = nullptr;
     }
 };
 

@@ -105,6 +105,10 @@ class LatePort final : public MidiBackend {
         if (MidiBackend* port = ready_.load(std::memory_order_acquire))
             port->SendAtOnce(status, data1, data2, arrivedNs);
     }
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t dueNs) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->SendClock(bytes, size, dueNs);
+    }
     // Any thread (under the service lock).
     void SilenceAll() override {
         if (MidiBackend* port = ready_.load(std::memory_order_acquire)) port->SilenceAll();

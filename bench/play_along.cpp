@@ -8,6 +8,8 @@
 //   bench-play_along keys [--keys N]       key-to-sound latency: a client writes a note-on into
 //                                          the input at a known frame, another reads the
 //                                          synthesizer's output and finds the onset frame
+//                    [--follow]            the same while a silent loop plays, with the keys
+//                                          that follow the chord on
 #include "playback/play_along.h"
 
 #include <jack/jack.h>
@@ -37,6 +39,7 @@
 #include "midi/synth_out_settings.h"
 #include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/thread_timer.h"
 
 namespace {
@@ -289,9 +292,19 @@ int Ticks(double seconds) {
     return 0;
 }
 
-int Keys(int count) {
-    MidiOut out;
-    const PlayAlongSink sink{&out, nullptr, nullptr};
+// With `follow`, the loop plays C major silently (velocities 0: every chord note is a release)
+// with the keys that follow the chord on, so each key goes through the mapping first; middle C
+// is the chord's first tone there, so the same note sounds as without.
+int Keys(int count, bool follow) {
+    ThreadTimer timer;
+    auto engine = std::make_unique<Engine>(timer);
+    SetDocumentDefaults(engine->doc);
+    for (int p = 0; p < kSlotCount; ++p) SlotText(engine->doc, p).set("O1/0");
+    engine->doc.trebleVelocity.set("0");
+    engine->doc.bassVelocity.set("0");
+    SetKeysFollow(*engine, follow);
+    MidiOut& out = engine->midi;
+    const PlayAlongSink sink = follow ? EnginePlayAlongSink(*engine) : PlayAlongSink{&out};
     OpenOutput(out, nullptr, &sink);
     BenchClient keys;
     BenchClient ears;
@@ -322,6 +335,7 @@ int Keys(int count) {
         std::fprintf(stderr, "the synthesizer never sounded\n");
         return 1;
     }
+    if (follow) StartPlayback(*engine, /*arpeggioChecked=*/false);
     std::vector<double> ms;
     for (int k = 0; k < count; ++k) {
         // After 250 ms of silence, a strike at a frame that moves through the cycle.
@@ -347,6 +361,11 @@ int Keys(int count) {
         "  p50 %.2f ms, p99 %.2f ms, max %.2f ms, min %.2f ms\n",
         ms.size(), count, Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0),
         Percentile(ms, 0.0));
+    if (follow) {
+        std::printf("the keys followed the chord (middle C sounded %d)\n",
+                    KeysFollowNote(*engine, 60));
+        SendWindowMessage(*engine, WM_STOPPLAYBACK);
+    }
     MidiOutResetAll(out);
     MidiOutClose(out);
     return 0;
@@ -358,12 +377,16 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     double seconds = 10;
     int keys = 50;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    bool follow = false;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--follow")) follow = true;
+        if (i + 1 >= argc) break;
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--keys")) keys = std::atoi(argv[i + 1]);
     }
     if (mode == "ticks" && seconds > 0) return Ticks(seconds);
-    if (mode == "keys" && keys > 0) return Keys(keys);
-    std::fprintf(stderr, "usage: %s ticks [--seconds N] | keys [--keys N]\n", argv[0]);
+    if (mode == "keys" && keys > 0) return Keys(keys, follow);
+    std::fprintf(stderr, "usage: %s ticks [--seconds N] | keys [--keys N] [--follow]\n",
+                 argv[0]);
     return 2;
 }

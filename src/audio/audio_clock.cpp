@@ -14,13 +14,6 @@ constexpr double kCoastPeriods = 1.5;
 // Long enough to coast over a stall of a few hundred milliseconds and the burst that catches up
 // after it.
 constexpr double kCoastLimitSeconds = 0.33;
-// For this long after a lock, a callback that comes earlier than the loop expects (by less than
-// half a period: more is a server filling its buffer, not its pace) moves the loop to it at once.
-// A callback is often late, its thread waiting for the CPU, and never early by more than the
-// server's own jitter, so the earliest of the first callbacks says where the periods fall better
-// than the first alone; the loop, left to pull itself off a late first callback, would move the
-// notes by that lateness over the next seconds.
-constexpr double kAcquireSeconds = 0.5;
 
 // Audio thread.
 void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
@@ -33,7 +26,6 @@ void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
     clock.c = omega * omega;
     clock.locked = true;
     clock.coasting = 0;
-    clock.acquiring = static_cast<int>(kAcquireSeconds * clock.sampleRate / frames);
     ++clock.locks;
 }
 
@@ -61,14 +53,6 @@ void ClockCallback(AudioClock& clock, std::int64_t nowNs, int frames) {
         return;
     }
     clock.coasting = 0;
-    if (clock.acquiring > 0) {
-        --clock.acquiring;
-        if (error < 0 && error > -clock.e2 / 2) {
-            clock.t0 = static_cast<double>(nowNs);
-            clock.t1 = clock.t0 + clock.e2;
-            return;
-        }
-    }
     clock.t0 = clock.t1;
     clock.t1 += clock.b * error + clock.e2;
     clock.e2 += clock.c * error;

@@ -16,7 +16,6 @@ struct AudioClock {
     // nothing about the sample clock, and the loop coasts over it.
     bool relockAfterStall = true;
     int coasting = 0;  // callbacks in a row the loop has coasted over
-    int acquiring = 0;  // callbacks left in which an early one moves the loop to it
     bool locked = false;
     std::uint32_t locks = 0;  // how many times the loop started afresh
     int periodFrames = 0;
@@ -33,8 +32,7 @@ struct AudioClock {
 // periods (the driver stalled) starts the loop afresh from this callback; otherwise a callback
 // more than a period and a half off moves the loop on by one period unchanged, unless the loop
 // has coasted for a third of a second already (then the loop, not the callback, is wrong: it
-// starts afresh). In the first half second after a start, a callback a little early moves the
-// loop to it.
+// starts afresh).
 void ClockCallback(AudioClock& clock, std::int64_t nowNs, int frames);
 // Audio thread, after ClockCallback. The output frame that sounds at time `ns`, by the current
 // period's mapping (times before or after it are extrapolated).

@@ -59,6 +59,17 @@ bool Flowing(PulseOutput& output, std::int64_t nowNs) {
     return output.flowing;
 }
 
+// The audio thread (the loop's). The time a period is rendered at, as the sample clock's loop
+// takes it: when the period's first frame will play, less the stream's whole buffer, which is
+// the time less the room the server has. The server asks in its own quanta, which need not fall
+// on our periods (pipewire-pulse asks for 256 frames every 5.3 ms, so a period of 448 frames
+// is rendered up to 4 ms before or after its turn, in a saw-tooth), and a thread held up finds
+// more room: the room says how far ahead of the sound the period is, the time of asking does not.
+std::int64_t PeriodStampNs(const PulseOutput& output, std::int64_t nowNs, std::size_t room) {
+    const auto roomFrames = static_cast<std::int64_t>(room / (2 * sizeof(float)));
+    return nowNs - roomFrames * 1'000'000'000 / output.sampleRate;
+}
+
 // The audio thread (the loop's). A period is rendered only when the server has room for some of
 // it, and handed over whole before the next is rendered, as a blocking write would.
 void Fill(PulseOutput& output) {
@@ -82,8 +93,8 @@ void Fill(PulseOutput& output) {
             std::fill(output.right.begin(), output.right.end(), 0.0f);
             const std::int64_t nowNs = MonotonicNowNs();
             if (Flowing(output, nowNs)) {
-                output.render(output.renderContext, nowNs, output.periodFrames,
-                              output.left.data(), output.right.data());
+                output.render(output.renderContext, PeriodStampNs(output, nowNs, room),
+                              output.periodFrames, output.left.data(), output.right.data());
             }
             for (std::size_t i = 0; i < output.left.size(); ++i) {
                 output.interleaved[2 * i] = output.left[i];

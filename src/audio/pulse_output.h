@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
-// Adds `frames` frames of sound to the two buffers, which start out silent; `nowNs` is
-// CLOCK_MONOTONIC as the output asks. Runs on the output's audio thread: must neither allocate
-// nor wait.
+// Adds `frames` frames of sound to the two buffers, which start out silent; `nowNs` is the
+// CLOCK_MONOTONIC time of the period as the stream's buffer places it (when it is asked for,
+// less the room the server then had: see the source). Runs on the output's audio thread: must
+// neither allocate nor wait.
 using PulseRender = void (*)(void* context, std::int64_t nowNs, int frames, float* left,
                              float* right);
 

@@ -22,11 +22,29 @@ void HeldKeysApply(HeldKeys& keys, const InputMessage& message) {
         // All sound off, reset all controllers and all notes off clear what they name.
         if (message.data1 == 120 || message.data1 == 123) {
             for (bool& key : keys.down) key = false;
+            for (std::uint8_t& key : keys.sounds) key = 0;
         }
         if (message.data1 == 120 || message.data1 == 121) {
             keys.sustain = keys.sostenuto = keys.soft = false;
         }
     }
+}
+
+// The thread that owns the record.
+InputMessage HeldKeysPlay(HeldKeys& keys, const InputMessage& struck, int sounded) {
+    InputMessage played = struck;
+    if (struck.status == kNoteOn) {
+        std::uint8_t& sounds = keys.sounds[struck.data1 & 0x7F];
+        if (struck.data2 > 0) {
+            if (sounded >= 0 && sounded <= 127) played.data1 = static_cast<std::uint8_t>(sounded);
+            sounds = static_cast<std::uint8_t>(played.data1 + 1);
+        } else if (sounds != 0) {
+            played.data1 = static_cast<std::uint8_t>(sounds - 1);
+            sounds = 0;
+        }
+    }
+    HeldKeysApply(keys, played);
+    return played;
 }
 
 // The thread that owns the record.

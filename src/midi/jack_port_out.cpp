@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,9 @@ constexpr auto kWatchEvery = std::chrono::milliseconds(50);
 constexpr auto kRetryEvery = std::chrono::seconds(1);
 // How long after coming back the port waits for the other ends of its old connections.
 constexpr auto kRestoreFor = std::chrono::seconds(30);
+// Connections that ended this shortly before the server went away are made again too: a server
+// that stops may drop its clients, and with them their connections, before it tells ours.
+constexpr auto kEndedBeforeLoss = std::chrono::seconds(1);
 
 // A connection of one of our ports: our port's short name, and the full name of the other end.
 using Connection = std::pair<std::string, std::string>;
@@ -186,7 +190,6 @@ class JackPortBackend final : public MidiBackend {
         gone_.store(false, std::memory_order_release);
         active_ = jack_activate(client_) == 0;
         if (!active_) Disconnect();
-        connectionsChanged_.store(true, std::memory_order_release);
         return active_;
     }
 
@@ -223,11 +226,10 @@ class JackPortBackend final : public MidiBackend {
         active_ = false;
     }
 
-    // JACK's notification thread. Our ports' connections are read again on the watch thread.
+    // JACK's notification thread.
     static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* data) {
         auto& link = *static_cast<JackLink*>(data);
         if (!link.current.load(std::memory_order_acquire)) return;
-        link.backend->connectionsChanged_.store(true, std::memory_order_release);
         JackInputPortConnected(link.backend->input_, link.client,
                                link.inputPort.load(std::memory_order_acquire), a, b, connect);
     }
@@ -271,7 +273,8 @@ class JackPortBackend final : public MidiBackend {
     }
 
     // The watch thread. Connects our ports again as they were, by name, as far as the other ends
-    // are there already; what is left stays in `pending` for the next look.
+    // are there and take it (a client that has made its port but is not active yet refuses);
+    // what is left stays in `pending` for the next look.
     void RestoreConnections(std::vector<Connection>& pending) {
         const std::string client = jack_get_client_name(client_);
         std::vector<Connection> left;
@@ -282,8 +285,9 @@ class JackPortBackend final : public MidiBackend {
             }
             const std::string ours = client + ":" + c.first;
             const bool output = c.first == kPortName;
-            jack_connect(client_, output ? ours.c_str() : c.second.c_str(),
-                         output ? c.second.c_str() : ours.c_str());
+            const int made = jack_connect(client_, output ? ours.c_str() : c.second.c_str(),
+                                          output ? c.second.c_str() : ours.c_str());
+            if (made != 0 && made != EEXIST) left.push_back(c);
         }
         pending = std::move(left);
     }
@@ -291,10 +295,13 @@ class JackPortBackend final : public MidiBackend {
     // The watch thread: keeps the connections known while the server runs, and once it has gone
     // tries to open the client again, at once and then every second, until closing; then makes
     // the connections it had again as their other ends appear (for a while: a program that
-    // comes back much later is the user's to connect).
+    // comes back much later is the user's to connect). The connections are read at every look:
+    // the port-connect notification comes before the client's view of the graph shows the new
+    // connection (the server switches it in at its next cycle), so a read made for it can miss it.
     void Watch() {
         std::vector<Connection> known;
         std::vector<Connection> pending;
+        std::vector<std::pair<Connection, std::chrono::steady_clock::time_point>> ended;
         bool lost = false;
         auto nextTry = std::chrono::steady_clock::now();
         auto restoreUntil = nextTry;
@@ -309,6 +316,10 @@ class JackPortBackend final : public MidiBackend {
                            "as soon as it is back.\n",
                            stderr);
                 ForgetDeadClient();
+                for (const auto& [connection, at] : ended) {
+                    if (now - at < kEndedBeforeLoss) known.push_back(connection);
+                }
+                ended.clear();
                 nextTry = now;
             }
             if (lost) {
@@ -326,12 +337,18 @@ class JackPortBackend final : public MidiBackend {
                 if (now > restoreUntil) pending.clear();
             }
             if (options_.transport != nullptr) KeepLead(*options_.transport, client_);
-            if (connectionsChanged_.exchange(false, std::memory_order_acq_rel)) {
-                std::vector<Connection> current = ReadConnections();
-                if (gone_.load(std::memory_order_acquire)) continue;  // read from a dead server
-                current.insert(current.end(), pending.begin(), pending.end());
-                known = std::move(current);
+            std::vector<Connection> current = ReadConnections();
+            if (gone_.load(std::memory_order_acquire)) continue;  // read from a dead server
+            current.insert(current.end(), pending.begin(), pending.end());
+            for (const Connection& c : known) {
+                if (std::find(current.begin(), current.end(), c) == current.end())
+                    ended.emplace_back(c, now);
             }
+            std::erase_if(ended, [&](const auto& e) {
+                return now - e.second >= kEndedBeforeLoss ||
+                       std::find(current.begin(), current.end(), e.first) != current.end();
+            });
+            known = std::move(current);
         }
     }
 
@@ -422,7 +439,6 @@ class JackPortBackend final : public MidiBackend {
     std::atomic<std::uint64_t> read_{0};     // by the process thread
     std::atomic<std::uint64_t> cycles_{0};   // process calls so far
     std::atomic<bool> gone_{false};          // the server went away (JACK's notification thread)
-    std::atomic<bool> connectionsChanged_{false};
     std::thread watch_;
     std::mutex watchMutex_;
     std::condition_variable watchChanged_;

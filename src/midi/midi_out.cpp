@@ -152,13 +152,15 @@ void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std:
     for (auto& backend : out.backends) backend->SendClock(bytes, size, due);
 }
 
-void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs) {
+InputMessage MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs,
+                              int sounds) {
     std::lock_guard lock(out.mutex);
-    if (!out.open) return;
-    HeldKeysApply(out.playAlongHeld, message);
-    if ((message.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
-    SendToBackendsAtOnce(out, message.status, message.data1 & 0x7F, message.data2 & 0x7F,
+    if (!out.open) return message;
+    const InputMessage played = HeldKeysPlay(out.playAlongHeld, message, sounds);
+    if ((played.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
+    SendToBackendsAtOnce(out, played.status, played.data1 & 0x7F, played.data2 & 0x7F,
                          dueNs != 0 ? dueNs : MonotonicNowNs());
+    return played;
 }
 
 void MidiOutPlayAlongProgram(MidiOut& out, int program) {
@@ -222,7 +224,7 @@ int MidiOutHeldKeys(MidiOut& out, int* notes) {
     std::lock_guard lock(out.mutex);
     int count = 0;
     for (int note = 0; note < 128; ++note) {
-        if (out.playAlongHeld.down[note]) notes[count++] = note;
+        if (out.playAlongHeld.sounds[note] != 0) notes[count++] = note;
     }
     return count;
 }

@@ -125,15 +125,20 @@ void MidiOutReset(MidiOut& out);
 void MidiOutResetAll(MidiOut& out);
 // MIDI input thread. One message of the keyboard (as MidiInFeed gives it, on channel 3) to every
 // back end, due at `dueNs` (its arrival: no latency added). A program change of the keyboard's
-// own replaces the treble part's program for the keys from then on.
-void MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs);
+// own replaces the treble part's program for the keys from then on. A strike sounds note
+// `sounds` instead of its key when that is 0-127 (the keys that follow the chord), and the key's
+// release then ends that note (HeldKeysPlay). Returns the message sent (on a closed output, the
+// message as it came).
+InputMessage MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs,
+                              int sounds = -1);
 // Window thread. The treble part's program (0-127) for the keys, on the built-in synthesizer
 // only, unless the keyboard chose one.
 void MidiOutPlayAlongProgram(MidiOut& out, int program);
 // Any thread. Releases every key and pedal the keyboard holds, on every back end.
 void MidiOutPlayAlongRelease(MidiOut& out);
 // Any thread. The keys the keyboard holds down now, lowest first, into `notes` (room for 128);
-// returns how many. Pedals do not count: a key let go under the sustain pedal is not held.
+// returns how many. Pedals do not count: a key let go under the sustain pedal is not held. These
+// are the keys struck, whatever notes they sound.
 int MidiOutHeldKeys(MidiOut& out, int* notes);
 // Any thread. The bytes a channel message of `status` takes on the wire: 2 for program change and
 // channel pressure, else 3.

@@ -10,7 +10,11 @@ void PlayAlongDeliver(const PlayAlongSink& sink, MidiInParser& parser, const std
         if (bytes[i] >= 0xF8 && sink.clock != nullptr) ClockInFeed(*sink.clock, bytes[i], arrivalNs);
         InputMessage message;
         if (!MidiInFeed(parser, bytes[i], message)) continue;
-        if (sink.out != nullptr) MidiOutPlayAlong(*sink.out, message, arrivalNs);
-        if (sink.record != nullptr) sink.record(sink.context, arrivalNs, message);
+        const bool strike = message.status == (0x90 | kInputChannel) && message.data2 > 0;
+        const int sounds =
+            strike && sink.soundOf != nullptr ? sink.soundOf(sink.context, message.data1) : -1;
+        const InputMessage played =
+            sink.out != nullptr ? MidiOutPlayAlong(*sink.out, message, arrivalNs, sounds) : message;
+        if (sink.record != nullptr) sink.record(sink.context, arrivalNs, played, message);
     }
 }

@@ -23,6 +23,7 @@
 //                  timeline, which only the ticks read (playback/link_timeline.h)
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
 //   jackSync       set once at start-up (null in most tests); see playback/sync.h
+//   keysFollow     the window thread writes it (atomics); the MIDI input thread reads it
 #pragma once
 
 #include <mutex>
@@ -89,4 +90,5 @@ struct Engine {
     TimerService& timer;
     Takes* takes = nullptr;
     Sync* jackSync = nullptr;  // set once at start-up by the window program (null in most tests)
+    KeysFollow keysFollow;
 };

@@ -2,21 +2,30 @@
 
 #include "midi/midi_out.h"
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/takes.h"
 
 namespace {
 
 // MIDI input thread.
-void RecordInput(void* context, std::int64_t arrivalNs, const InputMessage& message) {
+void RecordInput(void* context, std::int64_t arrivalNs, const InputMessage& played,
+                 const InputMessage& struck) {
     Takes* takes = static_cast<Engine*>(context)->takes;
-    if (takes != nullptr) RecordTakeInput(*takes, arrivalNs, message);
+    if (takes != nullptr) RecordTakeInput(*takes, arrivalNs, played, struck);
+}
+
+// MIDI input thread.
+int SoundOf(void* context, int key) {
+    return KeysFollowNote(*static_cast<const Engine*>(context), key);
 }
 
 }  // namespace
 
 // Window thread.
 PlayAlongSink EnginePlayAlongSink(Engine& engine) {
-    return {&engine.midi, RecordInput, &engine};
+    PlayAlongSink sink{&engine.midi, RecordInput, &engine};
+    sink.soundOf = SoundOf;
+    return sink;
 }
 
 // Timer thread.

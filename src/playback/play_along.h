@@ -1,5 +1,6 @@
-// The keyboard's part in playback: what it plays sounds through the engine's output and is kept
-// in the takes; the ticks' messages are kept there too.
+// The keyboard's part in playback: what it plays sounds through the engine's output (following
+// the chord when that is switched on, playback/keys_follow.h) and is kept in the takes; the
+// ticks' messages are kept there too.
 #pragma once
 
 #include "midi/play_along_in.h"

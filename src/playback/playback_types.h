@@ -140,3 +140,14 @@ struct SyncState {
     int clocksPerTick = 0;
     int clockNext = 0;  // 1 .. clocksPerTick - 1 while some are still to send
 };
+
+// The keys that follow the chord (playback/keys_follow.h). The window thread writes it with every
+// resolve and when the menu switches it; the MIDI input thread reads it, each word whole, without
+// a lock.
+struct KeysFollow {
+    std::atomic<bool> on{false};
+    // Per playing position, the tones the white keys play over it (harmony/chord_keys.h, packed);
+    // an empty slot has the tones of the chord before it that rings on or was heard last.
+    std::atomic<std::uint32_t> slotTones[kSlotCount] = {};
+    std::atomic<int> key{0};  // the theme's key the tones are in (the ramp may move from it)
+};

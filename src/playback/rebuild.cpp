@@ -3,11 +3,13 @@
 #include "harmony/resolve.h"
 #include "harmony/voicing.h"
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/meter.h"
 #include "playback/ramp.h"
 
 void ResolveEngineProgression(Engine& engine) {
     ResolveProgression(engine.resolved, engine.tables, engine.frame, engine.doc);
+    PublishKeysFollow(engine);
 }
 
 void VoiceEngineProgression(Engine& engine) {

@@ -64,22 +64,29 @@ SmfTrack TakeTempoMap(const std::vector<GridTick>& ticks, const GridTick& startT
     return TempoMapTrack(name, changes, end);
 }
 
-// Any thread. The parts as they sounded (channels 1 and 2) and the keyboard (channel 3), each
-// released at the end where it still sounds.
+// Any thread. The parts as they sounded (channels 1 and 2) and the keyboard (channel 3, the notes
+// that sounded or the keys as struck), each released at the end where it still sounds.
 void AppendTakeEvents(const Take& take, const std::vector<std::int64_t>& positions,
-                      std::int64_t end, SmfTrack& chords, SmfTrack& melody) {
+                      std::int64_t end, TakeKeys keys, SmfTrack& chords, SmfTrack& melody) {
     SoundingNotes sounding;
     HeldKeys held;
+    int struckKey = -1;  // the key struck for the next input message, when it sounded another
     for (std::size_t i = 0; i < take.events.size(); ++i) {
         const TakeEvent& e = take.events[i];
         if (positions[i] < 0) continue;
-        if (IsPartMessage(e)) {
+        if (e.source == TakeSource::Struck) {
+            struckKey = e.data1;
+        } else if (IsPartMessage(e)) {
             if ((e.status & 0xF0) == 0x90) CountNoteOn(sounding, e.status, e.data1, e.data2);
             AppendMidiEvent(chords, positions[i], e.status, e.data1, e.data2);
         } else if (e.source == TakeSource::Input) {
-            const InputMessage message{e.status, e.data1, e.data2};
+            const bool asStruck = keys == TakeKeys::Struck && struckKey >= 0;
+            const InputMessage message{e.status,
+                                       asStruck ? static_cast<std::uint8_t>(struckKey) : e.data1,
+                                       e.data2};
+            struckKey = -1;
             HeldKeysApply(held, message);
-            AppendMidiEvent(melody, positions[i], e.status, e.data1, e.data2);
+            AppendMidiEvent(melody, positions[i], message.status, message.data1, message.data2);
         }
     }
     ReleaseSounding(sounding, [&](int channel, int note) {
@@ -111,7 +118,8 @@ bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take) {
     return true;
 }
 
-TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes) {
+TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes,
+                               TakeKeys keys) {
     bytes.clear();
     const std::vector<GridTick> ticks = GridTicks(take);
     std::vector<std::int64_t> positions;
@@ -133,7 +141,7 @@ TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& byte
     AppendTrackName(melody, "Melody");
     const int melodyProgram = startSettings != nullptr ? startSettings->trebleProgram : 0;
     AppendMidiEvent(melody, 0, 0xC0 | kInputChannel, static_cast<std::uint8_t>(melodyProgram), 0);
-    AppendTakeEvents(take, positions, end, chords, melody);
+    AppendTakeEvents(take, positions, end, keys, chords, melody);
 
     const auto header = SmfHeader(3, kTicksPerQuarter);
     bytes.assign(header.begin(), header.end());
@@ -201,11 +209,11 @@ std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs) {
 }
 
 TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
-                            const std::string& path, std::string& error) {
+                            const std::string& path, std::string& error, TakeKeys keys) {
     Take take;
     if (!TakeAt(takes, index, nowNs, take)) return TakeExportResult::NoTake;
     std::vector<std::uint8_t> bytes;
-    const TakeExportResult made = TakeMidiBytes(take, bytes);
+    const TakeExportResult made = TakeMidiBytes(take, bytes, keys);
     if (made != TakeExportResult::Written) return made;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return WriteFileAtomically(path, text, error) ? TakeExportResult::Written

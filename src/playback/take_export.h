@@ -29,6 +29,10 @@ struct TakeSummary {
     bool running = false;  // the take still being played
 };
 
+// Which notes of the keyboard a take's .mid holds: those that sounded, or the keys as they were
+// struck (they differ where the keys followed the chord).
+enum class TakeKeys { Sounded, Struck };
+
 // Window thread. The takes newest first: index 0 is the last take, the one still running while
 // playing.
 std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs);
@@ -36,10 +40,12 @@ std::vector<TakeSummary> ListTakes(const Takes& takes, std::int64_t nowNs);
 bool TakeAt(const Takes& takes, int index, std::int64_t nowNs, Take& take);
 // Window thread. Writes take `index` of ListTakes to `path` with the atomic writer.
 TakeExportResult ExportTake(const Takes& takes, int index, std::int64_t nowNs,
-                            const std::string& path, std::string& error);
+                            const std::string& path, std::string& error,
+                            TakeKeys keys = TakeKeys::Sounded);
 
 // Any thread. The file's bytes; NoNotes (and no bytes) for a take without a played note.
-TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes);
+TakeExportResult TakeMidiBytes(const Take& take, std::vector<std::uint8_t>& bytes,
+                               TakeKeys keys = TakeKeys::Sounded);
 
 // Any thread. The take as a lead sheet on the same grid as its .mid (the first bar what was
 // played before Play): the key, meter and tempo at its start, a chord symbol where each slot

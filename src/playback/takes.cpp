@@ -103,8 +103,17 @@ void RecordTakeChord(Takes& takes, std::int64_t deadlineNs, std::uint8_t status,
 
 // MIDI input thread.
 void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& message) {
-    Push(takes.input,
-         {arrivalNs, 0, TakeSource::Input, message.status, message.data1, message.data2});
+    RecordTakeInput(takes, arrivalNs, message, message);
+}
+
+// MIDI input thread.
+void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& played,
+                     const InputMessage& struck) {
+    if (played.data1 != struck.data1) {
+        Push(takes.input,
+             {arrivalNs, 0, TakeSource::Struck, struck.status, struck.data1, struck.data2});
+    }
+    Push(takes.input, {arrivalNs, 0, TakeSource::Input, played.status, played.data1, played.data2});
 }
 
 void RecordTakeWindow(Takes& takes, std::int64_t nowNs, std::uint8_t status, std::uint8_t data1,

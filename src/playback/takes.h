@@ -38,6 +38,9 @@ enum class TakeSource : std::uint8_t {
     Input,         // a channel-3 message from the keyboard
     BlockTick,     // a tick of block chords began (it may send nothing)
     ArpeggioTick,  // a tick of the arpeggio began
+    // The key as struck, just before the Input message it sounded as, when the two differ (the
+    // keys that follow the chord): the same time, status and velocity, the struck key in data1.
+    Struck,
 };
 
 struct TakeEvent {
@@ -111,6 +114,10 @@ void RecordTakeChord(Takes& takes, std::int64_t deadlineNs, std::uint8_t status,
                      std::uint8_t data2);
 // MIDI input thread: each message as it arrives.
 void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& message);
+// MIDI input thread: the same for a message played (`played`) as another than it was struck
+// (`struck`: the keys that follow the chord); both are kept when they differ.
+void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& played,
+                     const InputMessage& struck);
 // Window thread: each part's message it sends itself (the program changes at Play).
 void RecordTakeWindow(Takes& takes, std::int64_t nowNs, std::uint8_t status, std::uint8_t data1,
                       std::uint8_t data2);

@@ -19,19 +19,21 @@ bool Usable(const SampleClock* clock, SampleClockView& view) {
 }
 
 // Any thread. The deadline one period after `fromNs` (the last deadline, or now after a stall).
-// Frames start on a block boundary, as the export's frame 0 does, so each tick's messages fall
-// on the same frame of their block as in the export's render; a deadline half a frame into its
-// frame keeps them there while the mapping moves by less than that before they are applied.
+// The first tick of a grid falls on a block boundary, as the export's first tick does on its
+// frame 0, so each tick's messages fall on the same frame of their block as in the export's
+// render; a deadline half a frame into its frame keeps them there while the mapping moves by
+// less than that before they are applied.
 void Step(TickSchedule& s, std::int64_t fromNs, const SampleClock* clock) {
     SampleClockView view;
     if (Usable(clock, view)) {
+        const double periodFrames = static_cast<double>(s.periodNs) * 1e-9 * view.nominalHz;
         if (!s.onSampleClock || s.locks != view.locks) {
             const double at =
                 view.frame + (static_cast<double>(fromNs) - view.timeNs) / view.nsPerFrame;
-            s.frame = std::ceil(at / kBlockFrames) * kBlockFrames;
+            s.frame = std::ceil((at + periodFrames) / kBlockFrames) * kBlockFrames - periodFrames;
             s.locks = view.locks;
         }
-        const double frame = s.frame + static_cast<double>(s.periodNs) * 1e-9 * view.nominalHz;
+        const double frame = s.frame + periodFrames;
         const double dueNs = view.timeNs + (frame + 0.5 - view.frame) * view.nsPerFrame;
         const double plainNs = static_cast<double>(fromNs + s.periodNs);
         if (!s.onSampleClock || (view.locks & kOwnFrameNumbers) != 0 ||

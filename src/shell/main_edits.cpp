@@ -9,6 +9,7 @@
 
 #include "playback/control.h"
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "shell/chart_command.h"
 #include "shell/chord_naming_menu.h"
@@ -80,6 +81,10 @@ std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     items.push_back(RampMenuItem(engine_, this));
     for (ContextMenuItem& item : SyncMenuItems(engine_, [this] { syncFollow_->Follow(); }))
         items.push_back(std::move(item));
+    items.push_back({"和音に合わせる鍵盤", true, true, KeysFollowOn(engine_), [this](bool checked) {
+                         SetKeysFollow(engine_, checked);
+                         SaveRememberedSettings(engine_);
+                     }});
     items.push_back({"前回の編集を開く", HasUnsaved(unsaved_), false, false,
                      [this](bool) { OpenUnsavedCommand(); }});
     // A choice of the additions is remembered for the next run.

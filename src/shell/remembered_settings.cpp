@@ -10,6 +10,7 @@
 #include "playback/drums.h"
 #include "playback/engine.h"
 #include "playback/grooves.h"
+#include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
 
@@ -24,6 +25,7 @@ const QString kRampStep = QStringLiteral("rampStep");
 const QString kRampLimit = QStringLiteral("rampLimit");
 const QString kRampKey = QStringLiteral("rampKeyMove");  // 0 none, 1 a fifth, 2 a semitone
 const QString kChordNaming = QStringLiteral("chordNaming");  // ChordNaming's value, 0-4
+const QString kKeysFollow = QStringLiteral("keysFollowChord");
 
 // Window thread. Whether the file holds only our keys, each with a value of its kind.
 bool WellFormed(const QSettings& settings, const QStringList& keys) {
@@ -31,7 +33,7 @@ bool WellFormed(const QSettings& settings, const QStringList& keys) {
         const QString text = settings.value(key).toString();
         bool number = false;
         text.toInt(&number);
-        if (key == kMetronome) {
+        if (key == kMetronome || key == kKeysFollow) {
             if (text != QStringLiteral("true") && text != QStringLiteral("false")) return false;
         } else if (key == kDrumVolume || key == kCountIn || key == kRampEvery ||
                    key == kRampStep || key == kRampLimit || key == kRampKey ||
@@ -66,6 +68,7 @@ ChordNaming LoadRememberedSettings(Engine& engine) {
         return ChordNaming::Names;
     }
     SetMetronome(engine, settings.value(kMetronome, false).toBool());
+    SetKeysFollow(engine, settings.value(kKeysFollow, false).toBool());
     SetDrumVolume(engine, settings.value(kDrumVolume, 100).toInt());
     SetCountIn(engine, settings.value(kCountIn, 0).toInt());
     const int keyMove = std::clamp(settings.value(kRampKey, 0).toInt(), 0, 2);
@@ -95,6 +98,7 @@ void SaveRememberedSettings(Engine& engine) {
     settings.setValue(kRampStep, ramp.step);
     settings.setValue(kRampLimit, ramp.limit);
     settings.setValue(kRampKey, static_cast<int>(ramp.keyMove));
+    settings.setValue(kKeysFollow, KeysFollowOn(engine));
     settings.sync();
 }
 

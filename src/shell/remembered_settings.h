@@ -1,5 +1,5 @@
 // The choices of the additions kept between runs: the metronome, the drum groove and its volume,
-// the count-in, the practice ramp. They live in $XDG_CONFIG_HOME/sorvanta/settings.ini (~/.config when that is not
+// the count-in, the practice ramp, the keys that follow the chord. They live in $XDG_CONFIG_HOME/sorvanta/settings.ini (~/.config when that is not
 // an absolute path), through Qt's settings class, never in the theme file. A file that cannot be
 // read or parsed leaves every choice at its default and says so in one line on stderr.
 #pragma once

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "playback/engine.h"
+#include "playback/keys_follow.h"
 #include "playback/lead_sheet.h"
 #include "playback/playback_lock.h"
 #include "playback/take_export.h"
@@ -51,6 +52,12 @@ std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
                      [&engine, owner](bool) { ExportTakeCommand(engine, owner, 0); }});
     items.push_back({"演奏を楽譜に書き出す…", !takes.empty(), false, false,
                      [&engine, owner](bool) { ExportTakeScoreCommand(engine, owner, 0); }});
+    if (KeysFollowOn(engine)) {
+        items.push_back({"押した鍵盤で演奏を書き出す…", !takes.empty(), false, false,
+                         [&engine, owner](bool) {
+                             ExportTakeCommand(engine, owner, 0, TakeKeys::Struck);
+                         }});
+    }
     std::vector<std::string>& texts = ItemTexts();
     texts.clear();
     texts.reserve(takes.size());  // the items point into it
@@ -116,14 +123,14 @@ void CurrentSlotChordNames(Engine& engine, std::span<ChordName, kSlotCount> name
 }
 
 // Window thread.
-void ExportTakeCommand(Engine& engine, QWidget* owner, int index) {
+void ExportTakeCommand(Engine& engine, QWidget* owner, int index, TakeKeys keys) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を書き出す");
     const QString path = AskTakePath(engine, owner, index, caption, QStringLiteral("mid"));
     if (path.isEmpty()) return;
     std::string error;
     const TakeExportResult result = ExportTake(*engine.takes, index, MonotonicNowNs(),
-                                               QFile::encodeName(path).toStdString(), error);
+                                               QFile::encodeName(path).toStdString(), error, keys);
     ReportTakeExport(owner, caption, result, error);
 }
 

@@ -14,12 +14,14 @@ struct Engine;
 class QWidget;
 
 // Window thread. "演奏を書き出す…" for the last take (the one still running while playing) and
-// beside it "演奏を楽譜に書き出す…" for the same take as a lead sheet, then one item per earlier
-// take by its start time and length. No items without takes.
+// beside it "演奏を楽譜に書き出す…" for the same take as a lead sheet (and, while the keys follow
+// the chord, "押した鍵盤で演奏を書き出す…" for it with the keys as struck), then one item per
+// earlier take by its start time and length. No items without takes.
 std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner);
-// Window thread. Asks for a .mid name and writes take `index` (0: the last) there; a take with
-// no played note writes nothing and says so.
-void ExportTakeCommand(Engine& engine, QWidget* owner, int index);
+// Window thread. Asks for a .mid name and writes take `index` (0: the last) there, with the notes
+// that sounded or the keys as struck; a take with no played note writes nothing and says so.
+void ExportTakeCommand(Engine& engine, QWidget* owner, int index,
+                       TakeKeys keys = TakeKeys::Sounded);
 // Window thread. Asks for a .musicxml name and writes take `index` (0: the last) there as a lead
 // sheet, with the chord symbols of the theme's slots as they are now.
 void ExportTakeScoreCommand(Engine& engine, QWidget* owner, int index);

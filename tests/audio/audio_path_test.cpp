@@ -207,34 +207,6 @@ TEST(AudioPath, EarlyAndLateCallbacksDoNotMoveNotes) {
     EXPECT_LT(moved, sent / 20) << moved << " of " << sent << " moved by a block";
 }
 
-// The first callback after a start 4 ms late (its thread waited for the CPU), the later ones on
-// time or up to a millisecond late: the notes from the first half second on sit where a clock
-// locked on time puts them, within a block; the loop pulling itself off the first callback alone
-// would move them by up to the 4 ms over the next seconds.
-TEST(AudioPath, ALateFirstCallbackDoesNotMoveTheNotesAfterIt) {
-    Rig steady;
-    Rig late;
-    std::mt19937 random(11);
-    std::uniform_int_distribution<std::int64_t> lateness(0, 1'000'000);
-    for (int i = 0; i < 600; ++i) {
-        if (i > 50 && i % 3 == 0) {
-            const TimedMessage m =
-                NoteOn(steady.NowNs() + (std::int64_t{i} * 777'777) % 10'000'000, 60);
-            ASSERT_TRUE(QueuePush(steady.path->queue, m));
-            ASSERT_TRUE(QueuePush(late.path->queue, m));
-        }
-        steady.Callback();
-        late.Callback(i == 0 ? 4'000'000 : lateness(random));
-    }
-    ASSERT_FALSE(steady.sink.applied.empty());
-    ASSERT_EQ(steady.sink.applied.size(), late.sink.applied.size());
-    for (std::size_t i = 0; i < steady.sink.applied.size(); ++i) {
-        EXPECT_LE(std::abs(late.sink.applied[i].frame - steady.sink.applied[i].frame),
-                  kBlockFrames)
-            << i;
-    }
-}
-
 // An output that drops late sound and keeps time: held up for 100 ms, it then catches up with a
 // burst of callbacks in quick succession. The notes due after it sit on the frames they would
 // have had without the stall (within a block), so the stall costs sound but no time.

@@ -9,6 +9,7 @@
 
 #include "harmony/chord_code.h"
 #include "harmony/chord_name.h"
+#include "harmony/player_voicing.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ Sounded SoundOf(const std::string& code, int key) {
     return sounded;
 }
 
-// Every code of every key, voiced as a player might: the bass lowest in one of two octaves, each
-// chord tone at least once above it in any of three octaves, some doubled, in any order.
+// Every code of every key, voiced as a player might (player_voicing.h).
 TEST(ChordRecognise, EveryCodeOfEveryKeyInAnyVoicing) {
     std::mt19937 random(25);
     int codes = 0;
@@ -41,24 +41,9 @@ TEST(ChordRecognise, EveryCodeOfEveryKeyInAnyVoicing) {
                                                                 count == 4, inversion);
                         const Sounded sounded = SoundOf(code, key);
                         ASSERT_GE(sounded.bass, 0) << code;
-                        std::vector<int> tones;
-                        for (int pc = 0; pc < 12; ++pc) {
-                            if ((sounded.classes >> pc) & 1u) tones.push_back(pc);
-                        }
                         for (int voicing = 0; voicing < 4; ++voicing) {
-                            const int bass =
-                                36 + 12 * static_cast<int>(random() % 2) + sounded.bass;
-                            std::vector<int> notes = {bass};
-                            std::vector<int> upper = tones;
-                            for (int extra = static_cast<int>(random() % 4); extra > 0; --extra)
-                                upper.push_back(tones[random() % tones.size()]);
-                            for (const int pc : upper) {
-                                int note = 48 + 12 * static_cast<int>(random() % 3) + pc;
-                                while (note <= bass) note += 12;
-                                notes.push_back(note);
-                            }
-                            std::shuffle(notes.begin(), notes.end(), random);
-
+                            const std::vector<int> notes =
+                                VoiceAsAPlayerMight(sounded.classes, sounded.bass, random);
                             const RecognisedChord got = RecogniseChord(notes, key);
                             EXPECT_TRUE(got.exact) << code << " in key " << key;
                             const Sounded back = SoundOf(got.code, key);

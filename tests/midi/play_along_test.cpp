@@ -114,8 +114,9 @@ class Keyboard {
     std::atomic<int> xruns_{0};
 };
 
-void RecordIntoTakes(void* takes, std::int64_t arrivalNs, const InputMessage& message) {
-    RecordTakeInput(*static_cast<Takes*>(takes), arrivalNs, message);
+void RecordIntoTakes(void* takes, std::int64_t arrivalNs, const InputMessage& played,
+                     const InputMessage& /*struck*/) {
+    RecordTakeInput(*static_cast<Takes*>(takes), arrivalNs, played);
 }
 
 // Channel-3 messages the recording back end saw from message `skip` on.

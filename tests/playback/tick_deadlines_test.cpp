@@ -64,16 +64,17 @@ TEST(TickDeadlines, WithoutAUsableSampleClockTicksArePeriodsApart) {
     }
 }
 
-// A sample clock 440 ppm fast: tick k falls on frame f0 + k x 11025 (f0 a block boundary), half a
-// frame in, so the deadlines lie 250 ms x 44100 / 44119.4 apart; CLOCK_MONOTONIC ticks would be
-// 25 ms off that after a minute. The metronome's scale says the same spacing.
+// A sample clock 440 ppm fast: tick k falls on frame f0 + k x 11025 (the first tick's frame
+// f0 + 11025 a block boundary, as the export's first tick is on its frame 0), half a frame in,
+// so the deadlines lie 250 ms x 44100 / 44119.4 apart; CLOCK_MONOTONIC ticks would be 25 ms off
+// that after a minute. The metronome's scale says the same spacing.
 TEST(TickDeadlines, TicksFollowAFastSampleClockFrameByFrame) {
     const double hz = kNominal * (1 + 440e-6);
     SampleClock clock;
     Publish(clock, hz, 1'000'003, kArmedNs - 3'000'000);
     TickSchedule s = StartTickSchedule(kArmedNs, kPeriodNs, &clock);
     const double f0 = FrameOf(clock, s.dueNs) - 0.5 - 11025;
-    EXPECT_LT(OffBlock(f0), 1e-3);
+    EXPECT_LT(OffBlock(f0 + 11025), 1e-3);
     const double scaled = kPeriodNs * kNominal / hz;
     EXPECT_NEAR(PeriodScale(&clock) * kPeriodNs, scaled, 1e-3);
     const std::int64_t first = s.dueNs;
@@ -87,7 +88,8 @@ TEST(TickDeadlines, TicksFollowAFastSampleClockFrameByFrame) {
 
 // The loop's mapping wanders by a few hundred microseconds between ticks (late callbacks): each
 // deadline follows it, so the tick still lands on its frame; a restart of the loop (the frames
-// jumped) starts the grid afresh on a block boundary one period after the last deadline.
+// jumped) starts the grid afresh with the next tick, one period after the last deadline, on a
+// block boundary.
 TEST(TickDeadlines, DeadlinesFollowTheMappingAndRestartWithTheLoop) {
     SampleClock clock;
     Publish(clock, kNominal, 0, kArmedNs);
@@ -102,7 +104,7 @@ TEST(TickDeadlines, DeadlinesFollowTheMappingAndRestartWithTheLoop) {
     const std::int64_t last = s.dueNs;
     Publish(clock, kNominal, 5'000'000, kArmedNs, 2);  // restarted: frames elsewhere
     AdvanceTickSchedule(s, last, &clock);
-    const double restart = FrameOf(clock, s.dueNs) - 0.5 - 11025;
+    const double restart = FrameOf(clock, s.dueNs) - 0.5;
     EXPECT_LT(OffBlock(restart), 1e-3);
     EXPECT_NEAR(static_cast<double>(s.dueNs - last), kPeriodNs, 64 / kNominal * 1e9 + 1);
 }

@@ -36,6 +36,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("同期"),
                                             QString::fromUtf8("MIDIクロックを送る"),
+                                            QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));
@@ -61,6 +62,7 @@ class DrumMenuTest : public QObject {
                                             QString::fromUtf8("練習ランプ"),
                                             QString::fromUtf8("同期"),
                                             QString::fromUtf8("MIDIクロックを送る"),
+                                            QString::fromUtf8("和音に合わせる鍵盤"),
                                             QString::fromUtf8("前回の編集を開く"),
                                             QString::fromUtf8("和音の表記"),
                                             QString::fromUtf8("コード譜を書き出す…")}));

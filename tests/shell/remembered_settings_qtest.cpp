@@ -12,6 +12,7 @@
 #include "playback/count_in.h"
 #include "playback/drums.h"
 #include "playback/grooves.h"
+#include "playback/keys_follow.h"
 #include "playback/metronome.h"
 #include "playback/ramp.h"
 #include "shell/remembered_settings.h"
@@ -62,7 +63,9 @@ class RememberedSettingsTest : public QObject {
             QCOMPARE(LoadRememberedSettings(f.engine), ChordNaming::Names);  // no file: defaults
             QCOMPARE(DrumsChosen(f.engine), -1);
             QVERIFY(!MetronomeOn(f.engine));
+            QVERIFY(!KeysFollowOn(f.engine));
             SetMetronome(f.engine, true);
+            SetKeysFollow(f.engine, true);
             SetDrums(f.engine, FindGroove(library_, "jazz-waltz"));
             SetDrumVolume(f.engine, 75);
             SetCountIn(f.engine, 2);
@@ -75,6 +78,7 @@ class RememberedSettingsTest : public QObject {
         again.engine.grooves = &library_;
         QCOMPARE(LoadRememberedSettings(again.engine), ChordNaming::Eb);
         QVERIFY(MetronomeOn(again.engine));
+        QVERIFY(KeysFollowOn(again.engine));
         QCOMPARE(DrumsChosen(again.engine), FindGroove(library_, "jazz-waltz"));
         QCOMPARE(DrumVolume(again.engine), 75);
         QCOMPARE(CountInMeasures(again.engine), 2);
@@ -88,6 +92,7 @@ class RememberedSettingsTest : public QObject {
 
     void aBrokenOrUnreadableFileStartsWithTheDefaultsAndSaysSoOnce() {
         const QByteArray broken[] = {"[General\ndrums=rock\n", "metronome=perhaps\n",
+                                     "keysFollowChord=1\n",
                                      "\x01\xfe garbage [[\n", "countIn=two\n",
                                      "chordNaming=2\nchordNamingX=1\n", ""};
         for (const QByteArray& text : broken) {

@@ -4,9 +4,11 @@ namespace {
 
 constexpr int kReadTries = 4;
 
-// Audio thread. A sequence lock: readers see the version odd, or changed, and read again.
-void Write(SampleClock& out, std::uint32_t locks, double frame, double timeNs, double nsPerFrame,
-           double nominalHz) {
+}  // namespace
+
+// A sequence lock: readers see the version odd, or changed, and read again.
+void WriteSampleClock(SampleClock& out, std::uint32_t locks, double frame, double timeNs,
+                      double nsPerFrame, double nominalHz) {
     const std::uint32_t version = out.version.load(std::memory_order_relaxed);
     out.version.store(version + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
@@ -18,20 +20,18 @@ void Write(SampleClock& out, std::uint32_t locks, double frame, double timeNs, d
     out.version.store(version + 2, std::memory_order_release);
 }
 
-}  // namespace
-
 // The end of the current period, and the loop's filtered period rather than this period's span
 // (which holds the loop's correction for one callback's jitter): the best guess of where later
 // frames will sound.
 void PublishSampleClock(SampleClock& out, const AudioClock& clock, std::int64_t latencyNs) {
     if (!clock.locked) return;
-    Write(out, clock.locks, static_cast<double>(clock.frame + clock.periodFrames),
+    WriteSampleClock(out, clock.locks, static_cast<double>(clock.frame + clock.periodFrames),
           clock.t1 - static_cast<double>(latencyNs), clock.e2 / clock.periodFrames,
           clock.sampleRate);
 }
 
 void UnpublishSampleClock(SampleClock& out) {
-    Write(out, 0, 0, 0, 0, 0);
+    WriteSampleClock(out, 0, 0, 0, 0, 0);
 }
 
 bool ReadSampleClock(const SampleClock& in, SampleClockView& view) {

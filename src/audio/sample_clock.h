@@ -22,6 +22,10 @@ struct SampleClock {
     std::atomic<double> nominalHz{0};
 };
 
+// Locks with this bit: the clock numbers its frames itself (JACK's frame times), so a jump of its
+// mapping moves no frame; the ticks keep their frames through one.
+inline constexpr std::uint32_t kOwnFrameNumbers = 0x8000'0000u;
+
 // A consistent copy of it.
 struct SampleClockView {
     std::uint32_t locks = 0;
@@ -31,6 +35,9 @@ struct SampleClockView {
     double nominalHz = 0;
 };
 
+// The one writing thread. A mapping of `frame` to `timeNs` (see SampleClock), published whole.
+void WriteSampleClock(SampleClock& out, std::uint32_t locks, double frame, double timeNs,
+                      double nsPerFrame, double nominalHz);
 // Audio thread, after ClockCallback. `latencyNs`: from a message's due time to its frame.
 void PublishSampleClock(SampleClock& out, const AudioClock& clock, std::int64_t latencyNs);
 // Audio thread (or any, once the audio has stopped): no mapping any more.

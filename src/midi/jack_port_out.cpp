@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "midi/jack_frames.h"
 #include "midi/jack_port_in.h"
+#include "midi/jack_transport.h"
 #include "midi/receiver_holds.h"
 #include "midi/synth_out_devices.h"
 
@@ -51,6 +53,7 @@ using Connection = std::pair<std::string, std::string>;
 struct Message {
     std::uint8_t bytes[3];
     std::uint8_t size;
+    std::int64_t dueNs;  // CLOCK_MONOTONIC; 0: at once
 };
 
 class JackPortBackend;
@@ -64,6 +67,7 @@ struct JackLink {
     std::atomic<jack_port_t*> port{nullptr};
     std::atomic<jack_port_t*> inputPort{nullptr};
     std::atomic<bool> current{true};  // false once let go: its threads then do nothing
+    JackFrameLoop frames;  // the process thread's: JACK's frames against CLOCK_MONOTONIC
 };
 
 // Links let go (see ForgetDeadClient): nothing may free them, so they are kept where the process
@@ -77,7 +81,8 @@ class JackPortBackend final : public MidiBackend {
     // Any thread but the tick's. False when no server answers or the port cannot be made. An
     // input port that cannot be made is left out. Then watches the server: once it goes away,
     // a thread of the back end's own opens the client again, and restores its connections.
-    bool Open(const PlayAlongSink* input) {
+    bool Open(const PlayAlongSink* input, const PortOptions& options) {
+        options_ = options;
         input_.SetSink(input);
         if (!Connect()) return false;
         try {
@@ -124,16 +129,25 @@ class JackPortBackend final : public MidiBackend {
         Disconnect();
     }
 
-    // Any thread (under the service lock, so one producer). Never waits: into the ring.
+    // Any thread (under the service lock, so one producer). Never waits: into the ring. A
+    // message with a due time goes at its frame, one without (or a keyboard's) at once.
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
-        Push({{status, data1, data2}, static_cast<std::uint8_t>(ShortMessageSize(status))});
+        Push({{status, data1, data2}, static_cast<std::uint8_t>(ShortMessageSize(status)), 0});
+    }
+    void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                std::int64_t dueNs) override {
+        Push({{status, data1, data2}, static_cast<std::uint8_t>(ShortMessageSize(status)), dueNs});
+    }
+    void SendAtOnce(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                    std::int64_t) override {
+        Send(status, data1, data2);
     }
 
-    // Any thread (under the service lock). Into the ring like the other messages.
-    void SendClock(const std::uint8_t* bytes, int size, std::int64_t) override {
+    // Any thread (under the service lock). Into the ring like the other messages, at its frame.
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t dueNs) override {
         Message message{{bytes[0], size > 1 ? bytes[1] : std::uint8_t{0},
                          size > 2 ? bytes[2] : std::uint8_t{0}},
-                        static_cast<std::uint8_t>(size)};
+                        static_cast<std::uint8_t>(size), dueNs};
         Push(message);
     }
 
@@ -142,7 +156,7 @@ class JackPortBackend final : public MidiBackend {
         ControlMessage messages[kMaxHoldOffMessages];
         const int n = HoldOffMessages(playAlongToo, messages);
         for (int i = 0; i < n; ++i)
-            Push({{messages[i].status, messages[i].controller, messages[i].value}, 3});
+            Push({{messages[i].status, messages[i].controller, messages[i].value}, 3, 0});
     }
 
   private:
@@ -152,6 +166,8 @@ class JackPortBackend final : public MidiBackend {
         link_ = new (std::nothrow) JackLink;
         if (link_ == nullptr) return false;
         link_->backend = this;
+        // Each client's frames count afresh: its clock's restarts are its own.
+        link_->frames.epoch = ++connects_ << 12;
         jack_status_t status{};
         client_ = jack_client_open(kPortName, JackNoStartServer, &status);
         if (client_ == nullptr) {
@@ -167,6 +183,7 @@ class JackPortBackend final : public MidiBackend {
         }
         link_->inputPort.store(input_.Attach(client_), std::memory_order_release);
         jack_set_port_connect_callback(client_, PortConnected, link_);
+        jack_set_latency_callback(client_, Latency, link_);
         jack_on_info_shutdown(client_, ServerGone, link_);
         // What was sent while there was no client is not played late.
         read_.store(written_.load(std::memory_order_acquire), std::memory_order_release);
@@ -178,6 +195,7 @@ class JackPortBackend final : public MidiBackend {
 
     // The opening or the watch thread. Leaves a server that runs.
     void Disconnect() {
+        if (options_.transport != nullptr) ForgetLead(*options_.transport);
         if (client_ != nullptr) jack_client_close(client_);  // its threads have ended after this
         delete link_;
         link_ = nullptr;
@@ -191,6 +209,8 @@ class JackPortBackend final : public MidiBackend {
     // client in the process (FluidSynth's, a probe's, ours), so closing it after that would
     // free it twice, and a crash of the program follows.
     void ForgetDeadClient() {
+        if (options_.transport != nullptr) ForgetLead(*options_.transport);
+        if (options_.jackClock != nullptr) UnpublishSampleClock(*options_.jackClock);
         if (link_ != nullptr) {
             link_->current.store(false, std::memory_order_release);
             std::lock_guard lock(g_forgottenMutex);
@@ -212,6 +232,22 @@ class JackPortBackend final : public MidiBackend {
         if (!link.current.load(std::memory_order_acquire)) return;
         JackInputPortConnected(link.backend->input_, link.client,
                                link.inputPort.load(std::memory_order_acquire), a, b, connect);
+    }
+
+    // JACK's notification thread, at a change of the graph or the period. The output port's
+    // events come one latency after their due time (midi/jack_frames.h): its capture latency, so
+    // that a program recording it puts them back where they were due.
+    static void Latency(jack_latency_callback_mode_t mode, void* data) {
+        auto& link = *static_cast<JackLink*>(data);
+        if (mode != JackCaptureLatency || !link.current.load(std::memory_order_acquire)) return;
+        jack_port_t* port = link.port.load(std::memory_order_acquire);
+        if (port == nullptr) return;
+        JackCycle cycle;
+        cycle.frames = jack_get_buffer_size(link.client);
+        cycle.sampleRate = jack_get_sample_rate(link.client);
+        jack_latency_range_t range;
+        range.min = range.max = JackLatencyFrames(cycle);
+        jack_port_set_latency_range(port, JackCaptureLatency, &range);
     }
 
     // JACK's notification thread: the server went away or threw the client out.
@@ -300,6 +336,7 @@ class JackPortBackend final : public MidiBackend {
                 RestoreConnections(pending);
                 if (now > restoreUntil) pending.clear();
             }
+            if (options_.transport != nullptr) KeepLead(*options_.transport, client_);
             std::vector<Connection> current = ReadConnections();
             if (gone_.load(std::memory_order_acquire)) continue;  // read from a dead server
             current.insert(current.end(), pending.begin(), pending.end());
@@ -333,21 +370,37 @@ class JackPortBackend final : public MidiBackend {
         written_.store(written + 1, std::memory_order_release);
     }
 
-    // JACK's process thread. Everything waiting goes into this cycle; what the port buffer has no
-    // room for stays in the ring for the next one.
+    // JACK's process thread. JACK's frame clock and transport are published; every message due
+    // by the end of this cycle goes in at its frame (one whose frame passed, or that has no due
+    // time, at once; never before the one ahead of it); the first one due later, and what the
+    // port buffer has no room for, wait in the ring for their cycle.
     static int Process(jack_nframes_t frames, void* data) {
         auto& link = *static_cast<JackLink*>(data);
         if (!link.current.load(std::memory_order_acquire)) return 0;
         auto& backend = *link.backend;
         JackInputProcess(backend.input_, link.client,
                          link.inputPort.load(std::memory_order_acquire), frames);
+        JackCycle cycle;
+        ReadJackCycle(link.client, frames, link.frames, cycle);
+        const bool timed = cycle.endNs > cycle.startNs;
+        if (timed && backend.options_.jackClock != nullptr)
+            PublishJackClock(*backend.options_.jackClock, cycle);
+        if (backend.options_.transport != nullptr)
+            PublishJackTransport(*backend.options_.transport, link.client);
         void* buffer = jack_port_get_buffer(link.port.load(std::memory_order_acquire), frames);
         jack_midi_clear_buffer(buffer);
         std::uint64_t read = backend.read_.load(std::memory_order_relaxed);
         const std::uint64_t written = backend.written_.load(std::memory_order_acquire);
+        std::int64_t at = 0;
         for (; read != written; ++read) {
             const Message& m = backend.ring_[read % kRingSize];
-            if (jack_midi_event_write(buffer, 0, m.bytes, m.size) != 0) break;
+            if (timed && m.dueNs != 0) {
+                const std::int64_t offset = CycleOffset(cycle, m.dueNs);
+                if (offset >= static_cast<std::int64_t>(frames)) break;
+                at = std::max(at, offset);
+            }
+            if (jack_midi_event_write(buffer, static_cast<jack_nframes_t>(at), m.bytes, m.size) != 0)
+                break;
         }
         backend.read_.store(read, std::memory_order_release);
         backend.cycles_.fetch_add(1, std::memory_order_release);
@@ -378,6 +431,8 @@ class JackPortBackend final : public MidiBackend {
     jack_port_t* port_ = nullptr;
     JackLink* link_ = nullptr;  // what the client's own threads read
     JackInput input_;
+    PortOptions options_;      // fixed from Open
+    std::uint32_t connects_ = 0;  // clients opened so far
     bool active_ = false;
     std::array<Message, kRingSize> ring_{};
     std::atomic<std::uint64_t> written_{0};  // by the sender
@@ -393,9 +448,10 @@ class JackPortBackend final : public MidiBackend {
 }  // namespace
 
 // Any thread but the tick's.
-std::unique_ptr<MidiBackend> MakeJackPortBackend(const PlayAlongSink* input) {
+std::unique_ptr<MidiBackend> MakeJackPortBackend(const PlayAlongSink* input,
+                                                 const PortOptions& options) {
     QuietSoundLibraries();
     auto backend = std::make_unique<JackPortBackend>();
-    if (!backend->Open(input)) return nullptr;
+    if (!backend->Open(input, options)) return nullptr;
     return backend;
 }

@@ -10,12 +10,13 @@
 #include "midi/synth_out.h"
 #include "midi/synth_out_settings.h"
 
-void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input, SampleClock* clock) {
+void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input, SampleClock* clock,
+                           const PortOptions& port) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     SoundProblem missing = SoundProblem::None;
     if (auto synth = MakeSynthBackend(&missing, clock)) backends.push_back(std::move(synth));
-    if (auto port = OpenPortInBackground(kPortOpeningDeadline, input))
-        backends.push_back(std::move(port));
+    if (auto opened = OpenPortInBackground(kPortOpeningDeadline, input, port))
+        backends.push_back(std::move(opened));
     MidiOutOpen(out, std::move(backends));
     out.missingSynth = missing;
 }

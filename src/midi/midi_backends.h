@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "midi/port_options.h"
+
 struct MidiOut;
 struct PlayAlongSink;
 struct SampleClock;
@@ -12,9 +14,9 @@ struct SampleClock;
 // MIDI port (opened by a thread of its own, also returning at once). Either may be missing;
 // with neither the output is open and silent. With `input` the port has its input port too. The
 // synthesizer publishes its sample clock in `clock` (see MakeSynthBackend) for the playback timer
-// to follow.
+// to follow; the port on JACK publishes JACK's in `port.jackClock` (see PortOptions).
 void OpenProgramMidiOutput(MidiOut& out, const PlayAlongSink* input = nullptr,
-                           SampleClock* clock = nullptr);
+                           SampleClock* clock = nullptr, const PortOptions& port = {});
 // Any thread. From a message's due time to its first sound on the built-in synthesizer, as far
 // as the program knows it: the scheduling latency and the limiter's look-ahead (the sound
 // server's own buffer comes on top).

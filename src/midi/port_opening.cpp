@@ -31,12 +31,13 @@ constexpr auto kRetryEvery = std::chrono::seconds(1);
 
 // The opening thread: tries until a port opens (a server started after the program is found)
 // or nobody wants one any more.
-void RunOpening(const std::shared_ptr<Opening>& opening, const PlayAlongSink* input) {
+void RunOpening(const std::shared_ptr<Opening>& opening, const PlayAlongSink* input,
+                const PortOptions& options) {
     std::unique_lock lock(opening->mutex);
     for (;;) {
         opening->attempting = true;
         lock.unlock();
-        auto port = MakePortBackend(input);
+        auto port = MakePortBackend(input, options);
         lock.lock();
         opening->attempting = false;
         if (port != nullptr || opening->abandoned) {
@@ -62,9 +63,12 @@ void RunOpening(const std::shared_ptr<Opening>& opening, const PlayAlongSink* in
 class LatePort final : public MidiBackend {
   public:
     // Window thread.
-    LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input)
+    LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input,
+             const PortOptions& options)
         : opening_(std::make_shared<Opening>()) {
-        std::thread([opening = opening_, input] { RunOpening(opening, input); }).detach();
+        std::thread([opening = opening_, input, options] {
+            RunOpening(opening, input, options);
+        }).detach();
         watcher_ = std::thread([this, deadline] { Watch(deadline); });
     }
 
@@ -88,6 +92,22 @@ class LatePort final : public MidiBackend {
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
         if (MidiBackend* port = ready_.load(std::memory_order_acquire))
             port->Send(status, data1, data2);
+    }
+    // Any thread (under the service lock): the due times go on to the port, which on JACK places
+    // each message at its frame.
+    void SendAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                std::int64_t dueNs) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->SendAt(status, data1, data2, dueNs);
+    }
+    void SendAtOnce(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                    std::int64_t arrivedNs) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->SendAtOnce(status, data1, data2, arrivedNs);
+    }
+    void SendClock(const std::uint8_t* bytes, int size, std::int64_t dueNs) override {
+        if (MidiBackend* port = ready_.load(std::memory_order_acquire))
+            port->SendClock(bytes, size, dueNs);
     }
     // Any thread (under the service lock).
     void SilenceAll() override {
@@ -159,9 +179,10 @@ bool PortOpeningStuck() {
 }
 
 std::unique_ptr<MidiBackend> OpenPortInBackground(std::chrono::milliseconds deadline,
-                                                  const PlayAlongSink* input) {
+                                                  const PlayAlongSink* input,
+                                                  const PortOptions& options) {
     try {
-        return std::make_unique<LatePort>(deadline, input);
+        return std::make_unique<LatePort>(deadline, input, options);
     } catch (const std::system_error&) {  // no thread
         std::fputs("Sorvanta: no thread to open the MIDI port with, so there is none.\n", stderr);
         return nullptr;

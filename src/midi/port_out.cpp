@@ -90,8 +90,9 @@ class PortBackend final : public MidiBackend {
 }  // namespace
 
 // Any thread but the tick's.
-std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink* input) {
-    if (api == PortApi::kJack) return MakeJackPortBackend(input);
+std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink* input,
+                                               const PortOptions& options) {
+    if (api == PortApi::kJack) return MakeJackPortBackend(input, options);
     QuietSoundLibraries();
     if (!Compiled(RtMidi::LINUX_ALSA)) return nullptr;
     // Look before opening: RtMidi reports a missing sequencer on stderr itself.
@@ -107,8 +108,12 @@ std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink*
     }
 }
 
-// Any thread but the tick's. The ALSA sequencer where the kernel offers it, otherwise JACK.
-std::unique_ptr<MidiBackend> MakePortBackend(const PlayAlongSink* input) {
-    if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer, input)) return alsa;
-    return MakePortBackendOn(PortApi::kJack, input);
+// Any thread but the tick's. The ALSA sequencer where the kernel offers it (unless JACK alone is
+// asked for), otherwise JACK.
+std::unique_ptr<MidiBackend> MakePortBackend(const PlayAlongSink* input,
+                                             const PortOptions& options) {
+    if (!options.jackOnly) {
+        if (auto alsa = MakePortBackendOn(PortApi::kAlsaSequencer, input)) return alsa;
+    }
+    return MakePortBackendOn(PortApi::kJack, input, options);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "midi/midi_out.h"
+#include "midi/port_options.h"
 #include "midi/play_along_in.h"
 
 enum class PortApi { kAlsaSequencer, kJack };
@@ -12,4 +13,6 @@ enum class PortApi { kAlsaSequencer, kJack };
 // Any thread but the tick's. The virtual output port "Sorvanta" on `api` only; null (and no
 // error) when that API offers no port here: no /dev/snd/seq, or no JACK server answering (none is
 // started). With `input`, the input port too (see MakePortBackend).
-std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink* input = nullptr);
+// On JACK, `options` names where the port publishes JACK's frame clock and transport.
+std::unique_ptr<MidiBackend> MakePortBackendOn(PortApi api, const PlayAlongSink* input = nullptr,
+                                               const PortOptions& options = {});

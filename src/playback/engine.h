@@ -22,6 +22,7 @@
 //   link           set once at start-up by the window program (else null): the Link session's
 //                  timeline, which only the ticks read (playback/link_timeline.h)
 //   takes          set once at start-up (null in most tests); each writer then uses its own ring
+//   jackSync       set once at start-up (null in most tests); see playback/sync.h
 //   keysFollow     the window thread writes it (atomics); the MIDI input thread reads it
 #pragma once
 
@@ -39,6 +40,7 @@
 struct ClockIn;
 struct LinkTimeline;
 struct GrooveLibrary;
+struct Sync;
 struct Takes;
 
 // The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
@@ -87,5 +89,6 @@ struct Engine {
     MidiOut midi;
     TimerService& timer;
     Takes* takes = nullptr;
+    Sync* jackSync = nullptr;  // set once at start-up by the window program (null in most tests)
     KeysFollow keysFollow;
 };

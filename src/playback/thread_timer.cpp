@@ -25,6 +25,10 @@ namespace {
 // program uses it, and its default action is to be ignored, so a stray one does no harm.
 constexpr int kWakeSignal = SIGURG;
 
+// How long before a deadline on a sample clock it is worked out again (see RunTimer): long
+// enough for a late wake-up, short enough that the mapping moves by a fraction of a frame.
+constexpr std::int64_t kRefineAheadNs = 20'000'000;
+
 // Timer thread. Its only job is to exist: a caught signal ends clock_nanosleep with EINTR.
 void OnWake(int) {}
 
@@ -41,9 +45,12 @@ void InstallWakeHandler() {
 struct ArmedTimer {
     std::int64_t periodNs = 0;
     std::int64_t startNs = 0;            // when it was armed: tick 1 is due one period later
-    const SampleClock* clock = nullptr;  // the sample clock the deadlines follow, if any
+    const SampleClock* clock = nullptr;    // the sample clock the deadlines follow, if any
+    const SampleClock* leading = nullptr;  // the one they follow instead while it is published
     TickFunction tick = nullptr;
     void* context = nullptr;
+    TickPlacer placer = nullptr;
+    void* placerContext = nullptr;
     std::int64_t changedPeriodNs = 0;  // timer thread only: asked for by the tick running
 
     // Sequentially consistent, both: see RunTimer.
@@ -58,7 +65,10 @@ struct ArmedTimer {
 }  // namespace
 
 struct ThreadTimer::Impl {
-    const SampleClock* clock = nullptr;  // fixed from construction
+    const SampleClock* clock = nullptr;    // fixed from construction
+    const SampleClock* leading = nullptr;  // fixed from construction
+    TickPlacer placer = nullptr;           // fixed before the first arming
+    void* placerContext = nullptr;
     std::mutex mutex;                    // guards the table, never held while a thread is stopped
     std::map<unsigned, std::unique_ptr<ArmedTimer>> armed;
     unsigned nextId = 1;
@@ -84,24 +94,54 @@ void RunTimer(ArmedTimer& timer) {
     sigaddset(&wake, kWakeSignal);
     pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);  // whatever the arming thread had blocked
 
-    TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs, timer.clock);
+    TickSchedule schedule = StartTickSchedule(timer.startNs, timer.periodNs,
+                                              FollowedClock(timer.leading, timer.clock));
+    std::int64_t placedNs = 0;
+    bool placed = timer.placer != nullptr && timer.placer(timer.placerContext, false, 0, placedNs);
+    bool refined = false;
     for (;;) {
-        const timespec due = TimerTimespec(schedule.dueNs);
+        const std::int64_t dueNs = placed ? placedNs : schedule.dueNs;
+        // A deadline on a sample clock was worked out a period ago, from the mapping then; a
+        // little before it, it is worked out again from the mapping now, for the same frame.
+        const bool refine = !refined && (placed || schedule.onSampleClock) &&
+                            dueNs - MonotonicNowNs() > kRefineAheadNs;
+        const timespec wake = TimerTimespec(refine ? dueNs - kRefineAheadNs : dueNs);
         timer.sleeping.store(true);
         if (timer.stop.load()) break;
-        const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
         timer.sleeping.store(false);
         if (timer.stop.load()) break;
         if (slept != 0) continue;  // woken early by something else: same deadline
+        if (refine) {
+            refined = true;
+            if (placed) {
+                placed = timer.placer(timer.placerContext, false, 0, placedNs);
+                if (!placed) schedule = StartTickSchedule(dueNs - schedule.periodNs,
+                                                          schedule.periodNs,
+                                                          FollowedClock(timer.leading, timer.clock));
+            } else {
+                RefineTickDeadline(schedule, FollowedClock(timer.leading, timer.clock));
+            }
+            continue;
+        }
+        refined = false;
         const std::int64_t nowNs = MonotonicNowNs();
         tRunning = &timer;
-        timer.tick(timer.context, schedule.dueNs);
+        timer.tick(timer.context, dueNs);
         tRunning = nullptr;
         if (timer.changedPeriodNs > 0) {
             schedule.periodNs = timer.changedPeriodNs;  // the next deadline one new period on
             timer.changedPeriodNs = 0;
         }
-        AdvanceTickSchedule(schedule, nowNs, timer.clock);
+        const bool wasPlaced = placed;
+        placed = timer.placer != nullptr && timer.placer(timer.placerContext, true, dueNs, placedNs);
+        if (placed) continue;
+        const SampleClock* clock = FollowedClock(timer.leading, timer.clock);
+        if (wasPlaced) {
+            schedule = StartTickSchedule(dueNs, schedule.periodNs, clock);  // one period on
+        } else {
+            AdvanceTickSchedule(schedule, nowNs, clock);
+        }
     }
 
     std::lock_guard lock(timer.exitMutex);
@@ -125,8 +165,10 @@ void StopTimer(ArmedTimer& timer) {
 
 }  // namespace
 
-ThreadTimer::ThreadTimer(const SampleClock* clock) : impl_(std::make_unique<Impl>()) {
+ThreadTimer::ThreadTimer(const SampleClock* clock, const SampleClock* leading)
+    : impl_(std::make_unique<Impl>()) {
     impl_->clock = clock;
+    impl_->leading = leading;
     InstallWakeHandler();
 }
 
@@ -148,6 +190,9 @@ unsigned ThreadTimer::TimeSetEvent(int periodMs, TickFunction tick, void* contex
     timer->tick = tick;
     timer->context = context;
     timer->clock = impl_->clock;
+    timer->leading = impl_->leading;
+    timer->placer = impl_->placer;
+    timer->placerContext = impl_->placerContext;
     timer->startNs = MonotonicNowNs();
 
     std::lock_guard lock(impl_->mutex);
@@ -206,5 +251,10 @@ void ThreadTimer::ChangePeriodFromTick(int periodMs) {
 }
 
 double ThreadTimer::PeriodScale() const {
-    return ::PeriodScale(impl_->clock);
+    return ::PeriodScale(FollowedClock(impl_->leading, impl_->clock));
+}
+
+void ThreadTimer::SetTickPlacer(TickPlacer placer, void* context) {
+    impl_->placer = placer;
+    impl_->placerContext = context;
 }

@@ -36,7 +36,7 @@ void Step(TickSchedule& s, std::int64_t fromNs, const SampleClock* clock) {
         const double frame = s.frame + periodFrames;
         const double dueNs = view.timeNs + (frame + 0.5 - view.frame) * view.nsPerFrame;
         const double plainNs = static_cast<double>(fromNs + s.periodNs);
-        if (!s.onSampleClock ||
+        if (!s.onSampleClock || (view.locks & kOwnFrameNumbers) != 0 ||
             std::abs(dueNs - plainNs) <= kMaxJumpNs + kMaxDeviation * s.periodNs) {
             s.frame = frame;
             s.dueNs = std::llround(dueNs);
@@ -65,6 +65,19 @@ void AdvanceTickSchedule(TickSchedule& s, std::int64_t nowNs, const SampleClock*
     } else {
         Step(s, s.dueNs, clock);
     }
+}
+
+void RefineTickDeadline(TickSchedule& s, const SampleClock* clock) {
+    SampleClockView view;
+    if (!s.onSampleClock || !Usable(clock, view) || view.locks != s.locks) return;
+    const double dueNs = view.timeNs + (s.frame + 0.5 - view.frame) * view.nsPerFrame;
+    if ((view.locks & kOwnFrameNumbers) != 0 || std::abs(dueNs - static_cast<double>(s.dueNs)) <= kMaxJumpNs)
+        s.dueNs = std::llround(dueNs);
+}
+
+const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock) {
+    SampleClockView view;
+    return leading != nullptr && ReadSampleClock(*leading, view) ? leading : clock;
 }
 
 double PeriodScale(const SampleClock* clock) {

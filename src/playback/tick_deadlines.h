@@ -25,9 +25,18 @@ TickSchedule StartTickSchedule(std::int64_t armedNs, std::int64_t periodNs,
 // Timer thread, after the tick due at schedule.dueNs started at `nowNs`: moves on to the next
 // deadline, two atomic reads and arithmetic. A tick more than a whole period late (a stalled
 // machine) carries on from now, so that no burst of ticks follows; a restart of the loop, a
-// mapping that jumped or one further from nominal than a sound card runs starts the frames
-// afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
+// mapping that jumped (unless the clock numbers its frames itself) or one further from nominal
+// than a sound card runs starts the frames afresh from the last deadline; with no mapping, one period of CLOCK_MONOTONIC.
 void AdvanceTickSchedule(TickSchedule& schedule, std::int64_t nowNs, const SampleClock* clock);
+
+// Timer thread, shortly before the deadline: the same frame's time by the mapping now (the
+// mapping drifts by a little over a period); unchanged when off the sample clock, when the loop
+// restarted since, or when the time would move further than a jump.
+void RefineTickDeadline(TickSchedule& schedule, const SampleClock* clock);
+
+// Any thread: one read, no waiting. The clock the ticks follow: `leading` (the JACK port's frame
+// clock) while it is published, else `clock` (the synthesizer's); either may be null.
+const SampleClock* FollowedClock(const SampleClock* leading, const SampleClock* clock);
 
 // Any thread: one read, no waiting. CLOCK_MONOTONIC nanoseconds per nanosecond of a period on
 // the sample clock (nominal / measured rate); 1 with no usable mapping.

@@ -15,7 +15,7 @@
 #include "playback/engine.h"
 #include "playback/manual_timer.h"
 #include "plugin/atom_midi_out.h"
-#include "plugin/host_transport.h"
+#include "playback/host_transport.h"
 
 // The plug-in's controls.
 struct PluginControls {

@@ -15,6 +15,7 @@
 #include "playback/engine.h"
 #include "playback/grooves.h"
 #include "playback/play_along.h"
+#include "playback/sync.h"
 #include "playback/takes.h"
 #include "playback/thread_timer.h"
 #include "shell/early_start.h"
@@ -54,6 +55,16 @@ std::string AbsoluteThemePath(const std::string& named) {
     return error ? named : path;
 }
 
+// Window thread. The port publishes JACK's clock and transport into `sync`; following JACK's
+// transport needs the port on JACK, even where the ALSA sequencer is.
+PortOptions ProgramPortOptions(const WindowArguments& arguments, Sync& sync) {
+    PortOptions port;
+    port.jackOnly = arguments.sync == SyncSource::Jack;
+    port.jackClock = &sync.jackClock;
+    port.transport = &sync.transport;
+    return port;
+}
+
 }  // namespace
 
 // Window thread.
@@ -76,8 +87,12 @@ int main(int argc, char** argv) {
     // The ticks run on the synthesizer's sample clock once it is known. Static: a synthesizer left
     // behind in a stuck sound server may still write it while the process ends.
     static SampleClock sampleClock;
-    ThreadTimer timer(&sampleClock);
+    // The port on JACK publishes JACK's frame clock, which the ticks follow instead, and JACK's
+    // transport (playback/sync.h). Static for the same reason.
+    static Sync sync;
+    ThreadTimer timer(&sampleClock, &sync.jackClock);
     Engine engine(timer);
+    AttachSync(engine, sync, timer);
     GrooveLibrary grooves;  // fixed from here on: the menu and the ticks read it
     std::string grooveProblem;
     if (LoadGrooveFile(GrooveFilePath(), grooves, grooveProblem)) {
@@ -110,7 +125,9 @@ int main(int argc, char** argv) {
     // cannot be read says so over the window.
     window.StartAfterFirstFrame([&, themePath] {
         InstallJapaneseQtTexts(application);
-        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock);
+        OpenProgramMidiOutput(engine.midi, &playAlong, &sampleClock,
+                              ProgramPortOptions(arguments, sync));
+        if (arguments.sync) ChooseSyncSource(engine, sync, *arguments.sync);
         if (!themePath.empty()) window.OpenGivenTheme(themePath);
     });
     window.show();

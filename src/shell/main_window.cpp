@@ -31,8 +31,9 @@
 #include "shell/playhead_view.h"
 #include "shell/take_view.h"
 #include "shell/ramp_menu.h"
-#include "shell/sync_menu.h"
 #include "shell/sound_notice.h"
+#include "shell/jack_sync_view.h"
+#include "shell/sync_menu.h"
 #include "shell/take_menu.h"
 #include "shell/theme_drag.h"
 #include "shell/window_keys.h"
@@ -98,6 +99,8 @@ MainWindow::MainWindow(Engine& engine, ShellSeams seams)
     // The practice ramp's tempo and key show in their cells while it plays them.
     new RampTempoView(engine_, controls_.cell(kTempoCell), controls_.cell(kKeyCell),
                       [this] { RefreshDisplay(); }, this);
+    // A transport of another program followed, or led, from the menu's "同期".
+    new JackSyncWatch(engine_, this);
     // Play looks as if it works when the synthesizer cannot sound: the first silent Play says why.
     soundNotice_ = new SoundNotice(
         engine_.midi, [this] { return engine_.playback.playing == 1; },

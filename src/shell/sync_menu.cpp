@@ -7,6 +7,7 @@
 #include "playback/control.h"
 #include "playback/engine.h"
 #include "playback/playback_lock.h"
+#include "shell/jack_sync_view.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr SourceText kSourceTexts[] = {
     {SyncSource::Own, "自分のテンポ"},
     {SyncSource::Clock, "MIDIクロック (Sorvanta in)"},
     {SyncSource::Link, "Ableton Link"},
+    {SyncSource::Jack, "JACK トランスポート"},
 };
 
 }  // namespace
@@ -35,6 +37,7 @@ std::vector<ContextMenuItem> SyncMenuItems(Engine& engine, std::function<void()>
         sync.subItems.push_back({entry.text, true, true, now == source,
                                  [&engine, source, sourceChosen](bool) {
                                      SetSyncSource(engine, source);
+                                     ChooseJackSource(engine, source);
                                      sourceChosen();
                                  }});
     }
@@ -42,6 +45,7 @@ std::vector<ContextMenuItem> SyncMenuItems(Engine& engine, std::function<void()>
     items.push_back(std::move(sync));
     items.push_back({"MIDIクロックを送る", true, true, ClockOutOn(engine),
                      [&engine](bool checked) { SetClockOut(engine, checked); }});
+    for (ContextMenuItem& item : JackLeadMenuItems(engine)) items.push_back(std::move(item));
     return items;
 }
 

@@ -64,6 +64,11 @@ class JackServer {
 
     const std::string& name() const { return name_; }
 
+    // Set before Start: the server's cycles on real-time threads, as a JACK user runs it, for
+    // the tests of what lands on which frame (a cycle that wakes late on a busy machine would
+    // take messages meant for the one before). Where that is refused jackd runs on without.
+    bool realtime = false;
+
     // What jackd said so far.
     std::string Log() const {
         std::ifstream in(logPath_);
@@ -118,8 +123,8 @@ class JackServer {
         name_ = name;
         logPath_ = std::string(SORVANTA_BINARY_DIR) + "/" + name + ".log";
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        pid_ = Spawn({SORVANTA_JACKD, "--no-realtime", "--name", name.c_str(), "-d", "dummy",
-                      "--rate", "44100", "--period", "128"},
+        pid_ = Spawn({SORVANTA_JACKD, realtime ? "--realtime" : "--no-realtime", "--name",
+                      name.c_str(), "-d", "dummy", "--rate", "44100", "--period", "128"},
                      logPath_.c_str());
         if (pid_ < 0) return "fork failed";
         // jack_wait asks from a process of its own: a client library that failed to reach a

@@ -24,9 +24,10 @@ class SyncMenuTest : public QObject {
         std::vector<ContextMenuItem> items = SyncMenuItems(f.engine, [&chosen] { ++chosen; });
         QCOMPARE(items.size(), std::size_t{2});
         QCOMPARE(QString::fromUtf8(items[0].text), QString::fromUtf8("同期"));
-        QCOMPARE(items[0].subItems.size(), std::size_t{3});
+        QCOMPARE(items[0].subItems.size(), std::size_t{4});
         QVERIFY(items[0].subItems[0].checked);  // the program's own tempo
-        QVERIFY(!items[0].subItems[1].checked && !items[0].subItems[2].checked);
+        QVERIFY(!items[0].subItems[1].checked && !items[0].subItems[2].checked &&
+                !items[0].subItems[3].checked);
         QVERIFY(!items[1].checked);
         items[0].subItems[1].chosen(true);
         QCOMPARE(SyncSourceOf(f.engine), SyncSource::Clock);

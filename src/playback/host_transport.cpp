@@ -1,4 +1,4 @@
-#include "plugin/host_transport.h"
+#include "playback/host_transport.h"
 
 #include <cmath>
 

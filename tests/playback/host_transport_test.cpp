@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugin/host_transport.h"
+#include "playback/host_transport.h"
 
 namespace {
 

@@ -23,7 +23,6 @@ int FoldNote(int note) {
     return static_cast<int>(n);
 }
 
-// Any thread.
 int Clamp7(int value) {
     return std::clamp(value, 0, 127);
 }

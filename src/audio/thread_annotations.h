@@ -1,6 +1,24 @@
 // Clang's thread-safety analysis: the lock rules written where the compiler checks them. Other
 // compilers see nothing. Here, at the lowest layer, so that every lock above can be one the
 // analysis knows (the playback lock in playback/engine.h, MidiOut's lock in midi/midi_out.h).
+//
+// The threads a header names as a function's own (docs/architecture.md's thread table says what
+// each runs and may touch):
+//   window       Qt's event loop: commands, dialogs, Play and Stop, edits, opening and saving
+//   timer        the periodic tick, which holds the playback lock for its whole run
+//   one-shot     the metronome's and the clock output's timers between two ticks
+//   audio        the output's callback (our PulseAudio stream's loop, or FluidSynth's ALSA or
+//                JACK driver); it never waits on a lock
+//   MIDI input   the input port's thread ("the input thread"), reading the keyboard
+//   JACK's process, JACK's notification   the port's JACK client calling us (the table's JACK
+//                process and JACK port watch)
+//   loader       the synth loader: opens the audio output, loads the SoundFont, then watches the
+//                output
+//   opening      the port opening: opens the MIDI port within its deadline
+//   encoder      one audio file of the export tool, fed from the tool's one thread
+//   sending      whichever thread sends through MidiOut, under its lock
+//   calling      whichever thread calls, acting on itself
+//   any          any of these
 #pragma once
 
 #include <mutex>

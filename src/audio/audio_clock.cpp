@@ -15,7 +15,7 @@ constexpr double kCoastPeriods = 1.5;
 // after it.
 constexpr double kCoastLimitSeconds = 0.33;
 
-// Audio thread.
+// Audio thread: locks the loop on a callback of `frames` frames at `nowNs`.
 void Lock(AudioClock& clock, std::int64_t nowNs, int frames) {
     clock.periodFrames = frames;
     clock.e2 = frames / clock.sampleRate * 1e9;

@@ -9,7 +9,6 @@ constexpr double kCeilingDb = -1.0;
 constexpr double kMarginDb = 0.05;
 constexpr double kReleaseSeconds = 0.1;
 
-// Any thread.
 float FromDb(double db) {
     return static_cast<float>(std::pow(10.0, db / 20));
 }

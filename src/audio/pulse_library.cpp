@@ -7,7 +7,7 @@ namespace {
 // The library's name with its ABI version.
 constexpr const char* kPulseLibraryName = "libpulse.so.0";
 
-// The loading thread.
+// The loading thread: opens the library and finds every function; null when one is missing.
 const PulseLibrary* Load() {
     void* handle = dlopen(kPulseLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return nullptr;

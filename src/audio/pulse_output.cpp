@@ -127,7 +127,7 @@ void OnContextState(pa_context* context, void* data) {
     Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
-// The loop's thread.
+// The loop's thread: a stream that failed or ended is lost; the waiting opener wakes.
 void OnStreamState(pa_stream* stream, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
     const pa_stream_state_t state = Pulse().pa_stream_get_state(stream);
@@ -136,7 +136,7 @@ void OnStreamState(pa_stream* stream, void* data) {
     Pulse().pa_threaded_mainloop_signal(output.loop, 0);
 }
 
-// The loop's thread.
+// The loop's thread: the server did not answer in time; the waiting opener wakes.
 void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
     auto& output = *static_cast<PulseOutput*>(data);
     output.timedOut = true;

@@ -18,7 +18,7 @@ constexpr int kRealtimeKitMaxPriority = 20;
 // threads sleep every few milliseconds.
 constexpr rlim_t kRealtimeCpuLimitUs = 200'000;
 
-// The calling thread.
+// The calling thread: SCHED_FIFO at `priority`, asked of the kernel outright.
 bool SetFifo(int priority) {
     sched_param param{};
     param.sched_priority = priority;

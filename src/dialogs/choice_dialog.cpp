@@ -6,7 +6,6 @@
 
 namespace {
 
-// Any thread.
 const FieldText& StoredKey(const ThemeDocument& doc) {
     return doc.key;
 }

@@ -6,7 +6,6 @@
 #include "playback/engine.h"
 #include "playback/preview.h"
 
-// Window thread.
 DialogPreview EnginePreview(Engine& engine) {
     DialogPreview preview;
     preview.instrument = [&engine](std::optional<int> listIndex) {

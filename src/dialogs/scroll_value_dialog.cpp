@@ -8,7 +8,6 @@
 
 namespace {
 
-// Any thread.
 std::string_view StoredTempo(const ThemeDocument& doc, Part) {
     return doc.bpm.view();
 }

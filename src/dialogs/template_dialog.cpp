@@ -32,11 +32,10 @@ void MakeTextWhite(QWidget* widget) {
 // the dark background.)
 class DialogGroupBox final : public QGroupBox {
   public:
-    // Window thread.
+    // Window thread, as is its painting.
     DialogGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
   protected:
-    // Window thread.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QFontMetrics metrics = fontMetrics();
@@ -56,7 +55,7 @@ class DialogGroupBox final : public QGroupBox {
     }
 };
 
-// Window thread.
+// Window thread: the dialogs' face at 9 points.
 QFont DialogFont() {
     QFont font(QString::fromUtf8(kDialogFaceName));
     font.setPointSize(9);

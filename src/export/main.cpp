@@ -8,7 +8,7 @@
 #include "export/export_output.h"
 #include "export/export_run.h"
 
-// The tool's one thread.
+// The tool's entry, on its one thread.
 int main(int argc, char** argv) {
     InstallExportSignalHandlers();
     // Memory that runs out anywhere ends the tool as any other bad input does; the output's

@@ -59,7 +59,6 @@ long long TicksToPlay(const VirtualPlayback& run, int passes) NO_THREAD_SAFETY_A
     return TicksPerPass(run) * passes + CountInTicksLeft(run.engine);
 }
 
-// The export's one thread.
 std::vector<TempoStretch> TempoStretches(const VirtualPlayback& run, int passes,
                                          std::int64_t& endNs) NO_THREAD_SAFETY_ANALYSIS {
     const Engine& engine = run.engine;

@@ -59,8 +59,8 @@ struct TempoStretch {
     std::int64_t startNs = 0;
     int periodMs = 0;
 };
-// The stretches of `passes` passes of a started playback, its count-in first, and in `endNs` the
-// due time of the tick that would follow the last.
+// The export's one thread. The stretches of `passes` passes of a started playback, its count-in
+// first, and in `endNs` the due time of the tick that would follow the last.
 std::vector<TempoStretch> TempoStretches(const VirtualPlayback& run, int passes,
                                          std::int64_t& endNs);
 // The place of the virtual time `dueNs` on the grid of `stretches`, in units of 1 / `perTick` of

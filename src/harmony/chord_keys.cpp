@@ -11,12 +11,10 @@ constexpr std::uint16_t kAllClasses = 0x0FFF;
 // For each pitch class its white key's place in C-to-B order (-1 for a black key).
 constexpr int kWhitePlace[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
 
-// Any thread.
 std::uint16_t ClassOf(Note note) {
     return static_cast<std::uint16_t>(1u << (((note % 12) + 12) % 12));
 }
 
-// Any thread.
 std::uint16_t Rotate(std::uint16_t set, int semitones) {
     const int s = ((semitones % 12) + 12) % 12;
     return static_cast<std::uint16_t>(((set << s) | (set >> (12 - s))) & kAllClasses);

@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kInputName = "Sorvanta in";
 constexpr long kDecodeBytes = 256;
 
-// The opening thread or the input thread.
+// The opening thread or the input thread: a port as the sequencer describes it.
 SeqPortInfo PortInfo(const snd_seq_port_info_t* info, const char* clientName) {
     SeqPortInfo port;
     port.client = snd_seq_port_info_get_client(info);
@@ -131,7 +131,7 @@ void Run(AlsaInput& input) {
     }
 }
 
-// The opening thread or the window thread.
+// The opening thread or the window thread: stops and joins the input thread, then frees the input.
 void Destroy(AlsaInput* input) {
     if (input->thread.joinable()) {
         const std::uint64_t one = 1;
@@ -151,7 +151,6 @@ void AlsaInputDeleter::operator()(AlsaInput* input) const {
     Destroy(input);
 }
 
-// The opening thread.
 AlsaInputHandle OpenAlsaInput(const PlayAlongSink& sink) {
     AlsaInputHandle input(new AlsaInput);
     input->sink = sink;

@@ -23,7 +23,7 @@ void SetRunning(ClockIn& in, bool running) {
     }
 }
 
-// The MIDI input thread.
+// The MIDI input thread: publishes the clock's state to its readers, inside a sequence count.
 void Publish(ClockIn& in) {
     const std::uint32_t s = in.sequence.load(std::memory_order_relaxed);
     in.sequence.store(s + 1, std::memory_order_relaxed);

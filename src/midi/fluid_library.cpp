@@ -8,7 +8,7 @@ namespace {
 static_assert(FLUIDSYNTH_VERSION_MAJOR == 2);
 constexpr const char* kFluidLibraryName = "libfluidsynth.so.3";
 
-// The loading thread.
+// The loading thread: opens the library and finds every function; null when one is missing.
 const FluidLibrary* Load() {
     // Global, as a linked library would be: QuietSoundLibraries finds the sound libraries it
     // brings by name.

@@ -62,7 +62,6 @@ void JackInputServerGone(JackInput& input) {
     input.RequestRelease();
 }
 
-// Any thread.
 void JackInput::RequestRelease() {
     releaseRequested_.store(true, std::memory_order_release);
     sem_post(&wake_);
@@ -76,7 +75,6 @@ void JackInput::AfterGap() {
     MidiOutPlayAlongRelease(*sink_.out);
 }
 
-// The input thread.
 void JackInput::Run() {
     while (!stopping_.load(std::memory_order_acquire)) {
         while (sem_wait(&wake_) != 0) {

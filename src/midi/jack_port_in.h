@@ -60,6 +60,7 @@ class JackInput {
     void Run();
     void AfterGap();
     void CountDropped(std::uint32_t dropped);
+    // Any thread: the input thread releases what the keys hold at its next wake.
     void RequestRelease();
 
     PlayAlongSink sink_;

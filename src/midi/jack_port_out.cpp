@@ -226,7 +226,7 @@ class JackPortBackend final : public MidiBackend {
         active_ = false;
     }
 
-    // JACK's notification thread.
+    // JACK's notification thread, at each connection or disconnection of a port.
     static void PortConnected(jack_port_id_t a, jack_port_id_t b, int connect, void* data) {
         auto& link = *static_cast<JackLink*>(data);
         if (!link.current.load(std::memory_order_acquire)) return;

@@ -10,7 +10,6 @@ int DataBytes(std::uint8_t status) {
 
 }  // namespace
 
-// MIDI input thread.
 bool MidiInFeed(MidiInParser& parser, std::uint8_t byte, InputMessage& out) {
     if (byte >= 0xF8) return false;  // real time: leaves everything around it as it was
     if (byte >= 0xF0) {

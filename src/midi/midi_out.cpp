@@ -23,34 +23,34 @@ int FoldNote(int note) {
     return static_cast<int>(n);
 }
 
-// Any thread.
 int Clamp7(int value) {
     return std::clamp(value, 0, 127);
 }
 
 // Any thread, service lock held. Every back end gets the message; none may allocate.
 void SendToBackends(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                    std::int64_t dueNs) {
+                    std::int64_t dueNs) REQUIRES(out.mutex) {
     for (const auto& backend : out.backends) backend->SendAt(status, data1, data2, dueNs);
 }
 
 // Any thread, service lock held. The keyboard's channel: sounds as soon as each back end can.
 void SendToBackendsAtOnce(MidiOut& out, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                          std::int64_t arrivedNs) {
+                          std::int64_t arrivedNs) REQUIRES(out.mutex) {
     for (const auto& backend : out.backends) backend->SendAtOnce(status, data1, data2, arrivedNs);
 }
 
 // Any thread, service lock held. Releases every tracked note, as many times as it was struck.
-void ReleaseTracked(MidiOut& out) {
+void ReleaseTracked(MidiOut& out) REQUIRES(out.mutex) {
     const std::int64_t nowNs = MonotonicNowNs();
-    ReleaseSounding(out.sounding, [&](int channel, int note) {
+    // The analysis does not follow the lock into the lambda, which runs here, under it.
+    ReleaseSounding(out.sounding, [&](int channel, int note) NO_THREAD_SAFETY_ANALYSIS {
         SendToBackends(out, static_cast<std::uint8_t>(kNoteOn | channel),
                        static_cast<std::uint8_t>(note), 0, nowNs);
     });
 }
 
 // Any thread, service lock held.
-void ReleasePlayAlong(MidiOut& out) {
+void ReleasePlayAlong(MidiOut& out) REQUIRES(out.mutex) {
     InputMessage releases[kMaxHeldReleases];
     const int n = HeldKeysReleases(out.playAlongHeld, releases);
     const std::int64_t nowNs = MonotonicNowNs();
@@ -59,7 +59,7 @@ void ReleasePlayAlong(MidiOut& out) {
 }
 
 // Any thread, service lock held.
-void ResetOpen(MidiOut& out, bool playAlongToo) {
+void ResetOpen(MidiOut& out, bool playAlongToo) REQUIRES(out.mutex) {
     if (!out.open) return;
     ReleaseTracked(out);
     if (playAlongToo) ReleasePlayAlong(out);
@@ -70,15 +70,23 @@ void ResetOpen(MidiOut& out, bool playAlongToo) {
     out.resets.fetch_add(1);
 }
 
+// Window thread, without the lock: an input thread may be waiting for it, and stops first. The
+// window thread alone changes `open` and `backends`, so it reads them safely here.
+void CloseInputs(MidiOut& out) NO_THREAD_SAFETY_ANALYSIS {
+    if (out.open) {
+        for (const auto& backend : out.backends) backend->CloseInput();
+    }
+}
+
 }  // namespace
 
 void MidiOutReset(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     ResetOpen(out, false);
 }
 
 void MidiOutResetAll(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     ResetOpen(out, true);
 }
 
@@ -101,7 +109,7 @@ std::uint32_t ShortMessage(int status, int data1, int data2) {
 }
 
 void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     // A back end that could not be made (no port, no synthesizer) arrives as null: leave it out.
     std::erase(backends, nullptr);
     out.backends = std::move(backends);
@@ -138,7 +146,7 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
     const std::uint8_t kind = status & 0xF0;
     if (kind != kNoteOn && kind != kProgramChange) return;  // nothing else goes on the wire
 
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (!out.open) return;
     if (kind == kNoteOn) CountNoteOn(out.sounding, status, data1, data2);
     SendToBackends(out, status, data1, data2, dueNs != 0 ? dueNs : MonotonicNowNs());
@@ -146,7 +154,7 @@ void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) 
 
 void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std::int64_t dueNs) {
     if (size < 1 || size > 3) return;
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (!out.open) return;
     const std::int64_t due = dueNs != 0 ? dueNs : MonotonicNowNs();
     for (auto& backend : out.backends) backend->SendClock(bytes, size, due);
@@ -154,7 +162,7 @@ void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std:
 
 InputMessage MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs,
                               int sounds) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (!out.open) return message;
     const InputMessage played = HeldKeysPlay(out.playAlongHeld, message, sounds);
     if ((played.status & 0xF0) == kProgramChange) out.playAlongProgramChosen = true;
@@ -164,7 +172,7 @@ InputMessage MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::in
 }
 
 void MidiOutPlayAlongProgram(MidiOut& out, int program) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (!out.open || out.playAlongProgramChosen) return;
     const auto status = static_cast<std::uint8_t>(kProgramChange | kInputChannel);
     const auto wire = static_cast<std::uint8_t>(Clamp7(program));
@@ -175,7 +183,7 @@ void MidiOutPlayAlongProgram(MidiOut& out, int program) {
 }
 
 void MidiOutPlayAlongRelease(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (out.open) ReleasePlayAlong(out);
 }
 
@@ -185,11 +193,8 @@ int ShortMessageSize(std::uint8_t status) {
 }
 
 void MidiOutClose(MidiOut& out) {
-    // Without the lock: an input thread may be waiting for it, and stops first.
-    if (out.open) {
-        for (const auto& backend : out.backends) backend->CloseInput();
-    }
-    std::lock_guard lock(out.mutex);
+    CloseInputs(out);
+    const CheckedLockHold lock(out.mutex);
     if (!out.open) return;
     // Normally the output was reset just before; anything struck since still gets its release,
     // so an external synthesizer is not left holding a note.
@@ -211,7 +216,7 @@ void SendProgramChange(MidiOut& out, int channel, int program) {
 }
 
 SoundProblem MidiOutSoundProblem(MidiOut& out) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     if (out.missingSynth != SoundProblem::None) return out.missingSynth;
     for (const auto& backend : out.backends) {
         const SoundProblem problem = backend->Problem();
@@ -221,7 +226,7 @@ SoundProblem MidiOutSoundProblem(MidiOut& out) {
 }
 
 int MidiOutHeldKeys(MidiOut& out, int* notes) {
-    std::lock_guard lock(out.mutex);
+    const CheckedLockHold lock(out.mutex);
     int count = 0;
     for (int note = 0; note < 128; ++note) {
         if (out.playAlongHeld.sounds[note] != 0) notes[count++] = note;

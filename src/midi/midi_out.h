@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "audio/thread_annotations.h"
 #include "midi/held_keys.h"
 #include "midi/sounding_notes.h"
 
@@ -73,20 +73,24 @@ class MidiBackend {
 };
 
 struct MidiOut {
-    std::mutex mutex;  // held for each whole operation
-    bool open = false;
-    std::vector<std::unique_ptr<MidiBackend>> backends;  // fixed while open
+    CheckedMutex mutex;  // held for each whole operation
+    // Changed only by MidiOutOpen and MidiOutClose, on the window thread, which may read them
+    // without the lock.
+    bool open GUARDED_BY(mutex) = false;
+    std::vector<std::unique_ptr<MidiBackend>> backends GUARDED_BY(mutex);  // fixed while open
     // Strikes not yet released, so that a reset can release them.
-    SoundingNotes sounding;
-    // Set when the output was opened without the built-in synthesizer, and why.
+    SoundingNotes sounding GUARDED_BY(mutex);
+    // Set when the output was opened without the built-in synthesizer, and why. Window thread
+    // only, so not under the lock.
     SoundProblem missingSynth = SoundProblem::None;
     // How many resets there were: a tick that keeps notes of its own compares it with its last
     // look and forgets what the resets in between released. Read without the lock.
     std::atomic<std::uint32_t> resets{0};
     // What the keyboard holds down on channel 3, released at Stop, close, the end of a take and
     // when its source goes away; never by the edits' resets.
-    HeldKeys playAlongHeld;
-    bool playAlongProgramChosen = false;  // the keyboard sent a program change of its own
+    HeldKeys playAlongHeld GUARDED_BY(mutex);
+    // The keyboard sent a program change of its own.
+    bool playAlongProgramChosen GUARDED_BY(mutex) = false;
     // Messages of the keyboard an input dropped because its ring was full (an overrun of the
     // ALSA sequencer's input counts one: it does not say how many), counted by the MIDI input
     // thread once it has released what they may have left held. Read without the lock.
@@ -94,17 +98,19 @@ struct MidiOut {
 };
 
 // Window thread. Opens the output over the given back ends (none is allowed: a silent output).
-void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends);
+void MidiOutOpen(MidiOut& out, std::vector<std::unique_ptr<MidiBackend>> backends)
+    EXCLUDES(out.mutex);
 // Any thread. Status in bits 0-7, first data byte in bits 8-15, second in bits 16-23. The message
 // is due now, or, inside a tick, at the tick's due time (TickDueTime).
-void MidiOutShortMsg(MidiOut& out, std::uint32_t message);
+void MidiOutShortMsg(MidiOut& out, std::uint32_t message) EXCLUDES(out.mutex);
 // Any thread. The same, due at `dueNs` (CLOCK_MONOTONIC); 0 means now.
-void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs);
+void MidiOutShortMsgAt(MidiOut& out, std::uint32_t message, std::int64_t dueNs) EXCLUDES(out.mutex);
 
 // Any thread. A clock message of 1 to 3 bytes (see MidiBackend::SendClock) to every back end, due
 // at `dueNs` (0: now). These are the only system messages the program sends, and only while the
 // clock output is switched on.
-void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std::int64_t dueNs);
+void MidiOutClockMessage(MidiOut& out, const std::uint8_t* bytes, int size, std::int64_t dueNs)
+    EXCLUDES(out.mutex);
 
 // Timer thread. While one lives, the messages this thread sends are due at the tick's due time
 // (0: when they are sent), so the ticks' own code need not carry it.
@@ -119,10 +125,10 @@ class TickDueTime {
 std::int64_t TickDueNs();
 // Any thread. Releases every tracked note on every channel with a note-on of velocity 0, then
 // lets each back end silence its voices. Programs stay.
-void MidiOutReset(MidiOut& out);
+void MidiOutReset(MidiOut& out) EXCLUDES(out.mutex);
 // Any thread. MidiOutReset that also ends what a receiver holds on the play-along channel: for
 // Stop, close and the end of a take (the edits' resets leave a held play-along key sounding).
-void MidiOutResetAll(MidiOut& out);
+void MidiOutResetAll(MidiOut& out) EXCLUDES(out.mutex);
 // MIDI input thread. One message of the keyboard (as MidiInFeed gives it, on channel 3) to every
 // back end, due at `dueNs` (its arrival: no latency added). A program change of the keyboard's
 // own replaces the treble part's program for the keys from then on. A strike sounds note
@@ -130,31 +136,31 @@ void MidiOutResetAll(MidiOut& out);
 // release then ends that note (HeldKeysPlay). Returns the message sent (on a closed output, the
 // message as it came).
 InputMessage MidiOutPlayAlong(MidiOut& out, const InputMessage& message, std::int64_t dueNs,
-                              int sounds = -1);
+                              int sounds = -1) EXCLUDES(out.mutex);
 // Window thread. The treble part's program (0-127) for the keys, on the built-in synthesizer
 // only, unless the keyboard chose one.
-void MidiOutPlayAlongProgram(MidiOut& out, int program);
+void MidiOutPlayAlongProgram(MidiOut& out, int program) EXCLUDES(out.mutex);
 // Any thread. Releases every key and pedal the keyboard holds, on every back end.
-void MidiOutPlayAlongRelease(MidiOut& out);
+void MidiOutPlayAlongRelease(MidiOut& out) EXCLUDES(out.mutex);
 // Any thread. The keys the keyboard holds down now, lowest first, into `notes` (room for 128);
 // returns how many. Pedals do not count: a key let go under the sustain pedal is not held. These
 // are the keys struck, whatever notes they sound.
-int MidiOutHeldKeys(MidiOut& out, int* notes);
+int MidiOutHeldKeys(MidiOut& out, int* notes) EXCLUDES(out.mutex);
 // Any thread. The bytes a channel message of `status` takes on the wire: 2 for program change and
 // channel pressure, else 3.
 int ShortMessageSize(std::uint8_t status);
 
 // Window thread, after the timer was killed and the output reset.
-void MidiOutClose(MidiOut& out);
+void MidiOutClose(MidiOut& out) EXCLUDES(out.mutex);
 // Window thread. Why the built-in synthesizer cannot sound: the reason it was left out, else the
 // first problem a back end reports, else None.
-SoundProblem MidiOutSoundProblem(MidiOut& out);
+SoundProblem MidiOutSoundProblem(MidiOut& out) EXCLUDES(out.mutex);
 
 // Packs a short message with every data byte in 0-127: for a note-on (0x9n) a note outside 0-127
 // is moved by whole octaves into it (so strike and release still pair), and the velocity is
 // clamped; for a program change (0xCn) the program is clamped and the second byte is 0.
 std::uint32_t ShortMessage(int status, int data1, int data2);
 // NoteOn(c, n, v) of the tick rules: status 0x90 + (c - 1). Channel is 1-16.
-void SendNoteOn(MidiOut& out, int channel, int note, int velocity);
+void SendNoteOn(MidiOut& out, int channel, int note, int velocity) EXCLUDES(out.mutex);
 // Program change on channel 1-16 with the program as sent on the wire (0-127).
-void SendProgramChange(MidiOut& out, int channel, int program);
+void SendProgramChange(MidiOut& out, int channel, int program) EXCLUDES(out.mutex);

@@ -3,7 +3,6 @@
 #include "midi/clock_in.h"
 #include "midi/midi_out.h"
 
-// MIDI input thread.
 void PlayAlongDeliver(const PlayAlongSink& sink, MidiInParser& parser, const std::uint8_t* bytes,
                       std::size_t size, std::int64_t arrivalNs) {
     for (std::size_t i = 0; i < size; ++i) {

@@ -62,7 +62,7 @@ void RunOpening(const std::shared_ptr<Opening>& opening, const PlayAlongSink* in
 
 class LatePort final : public MidiBackend {
   public:
-    // Window thread.
+    // Window thread: opens the port on a thread of its own, watched for `deadline`.
     LatePort(std::chrono::milliseconds deadline, const PlayAlongSink* input,
              const PortOptions& options)
         : opening_(std::make_shared<Opening>()) {

@@ -34,7 +34,7 @@ bool Compiled(RtMidi::Api api) {
 
 class PortBackend final : public MidiBackend {
   public:
-    // The opening thread.
+    // The opening thread, with the port it opened: RtMidi's errors are noted in `failed_`.
     explicit PortBackend(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
         out_->setErrorCallback(NoteRtMidiError, &failed_);
     }

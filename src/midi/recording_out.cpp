@@ -12,7 +12,8 @@ constexpr std::size_t kReservedMessages = 1 << 18;
 
 class RecordingBackend final : public MidiBackend {
   public:
-    // Window thread.
+    // Window thread, as the output opens: room for the messages of a long run before sending
+    // must allocate.
     explicit RecordingBackend(Recording& recording) : recording_(recording) {
         std::lock_guard lock(recording_.mutex);
         recording_.messages.reserve(recording_.messages.size() + kReservedMessages);

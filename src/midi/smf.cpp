@@ -5,7 +5,6 @@
 
 namespace {
 
-// Any thread.
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -14,7 +13,6 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int by
 
 // Delta times and meta lengths are variable-length quantities: seven bits a byte, most
 // significant first, the high bit set on every byte but the last.
-// Any thread.
 void AppendVariableLength(std::vector<std::uint8_t>& out, std::uint64_t value) {
     std::uint8_t groups[10];
     int n = 0;
@@ -26,7 +24,6 @@ void AppendVariableLength(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.push_back(groups[0]);
 }
 
-// Any thread.
 void AppendDelta(SmfTrack& track, std::int64_t tick) {
     const std::int64_t delta = tick > track.lastTick ? tick - track.lastTick : 0;
     track.lastTick += delta;

@@ -55,7 +55,6 @@ std::atomic<bool> g_loaderStuck{false};
 
 enum class Output { None, Pulse, Alsa, Jack };
 
-// Any thread.
 const char* OutputName(Output output) {
     switch (output) {
         case Output::Pulse:
@@ -118,12 +117,11 @@ struct SynthCore {
     int pendingPrograms[16];
 };
 
-// The audio thread.
+// The audio thread: the audio path's two hooks into the synthesizer, this one and RenderBlock.
 void ApplyMessage(void* core, const TimedMessage& message) {
     ApplyOnSynth(static_cast<SynthCore*>(core)->synth, message);
 }
 
-// The audio thread.
 void RenderBlock(void* core, int frames, float* left, float* right) {
     RenderSynth(static_cast<SynthCore*>(core)->synth, frames, left, right);
 }
@@ -137,7 +135,7 @@ int AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
     return FLUID_OK;
 }
 
-// The output's audio thread.
+// The output's audio thread: one block of our PulseAudio stream, through the audio path.
 void PulseCallback(void* data, std::int64_t nowNs, int frames, float* left, float* right) {
     AudioPathCallback(static_cast<SynthCore*>(data)->path, nowNs, frames, left, right);
 }

@@ -18,10 +18,9 @@ Function* Find(const char* name) {
     return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
 }
 
-// Any thread.
+// ALSA's and JACK's error handlers, from any thread: their messages are dropped.
 void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-// Any thread.
 void DropJackMessage(const char*) {}
 
 }  // namespace

@@ -19,21 +19,19 @@ class FluidOfflineSynth final : public OfflineSynth {
     FluidOfflineSynth(const FluidOfflineSynth&) = delete;
     FluidOfflineSynth& operator=(const FluidOfflineSynth&) = delete;
 
-    // The rendering thread.
+    // The rendering thread calls these four: a message, a block of 16-bit frames, a queued message,
+    // a block of float frames.
     void Send(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override {
         PlayOnSynth(synth_, status, data1, data2);
     }
 
-    // The rendering thread.
     void Render(int frames, std::int16_t* interleaved) override {
         if (frames <= 0) return;
         Fluid().fluid_synth_write_s16(synth_, frames, interleaved, 0, 2, interleaved, 1, 2);
     }
 
-    // The rendering thread.
     void Apply(const TimedMessage& message) override { ApplyOnSynth(synth_, message); }
 
-    // The rendering thread.
     void RenderFloat(int frames, float* left, float* right) override {
         if (frames > 0) RenderSynth(synth_, frames, left, right);
     }

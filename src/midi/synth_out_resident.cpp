@@ -9,14 +9,12 @@ constexpr int kNoProgram = -1;
 
 }  // namespace
 
-// The loader thread.
 void InitResidentPrograms(fluid_synth_t* synth, ResidentPrograms& resident) {
     for (int& program : resident.current) program = kNoProgram;
     Fluid().fluid_synth_set_channel_type(synth, 16 + kDrumChannel, CHANNEL_TYPE_DRUM);
     Fluid().fluid_synth_set_channel_type(synth, 32 + kDrumChannel, CHANNEL_TYPE_DRUM);
 }
 
-// The sending thread.
 void MakeProgramResident(fluid_synth_t* synth, ResidentPrograms& resident, int channel,
                          int program) {
     int& current = resident.current[channel & 0x0F];

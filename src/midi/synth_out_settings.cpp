@@ -23,7 +23,7 @@ constexpr double kSynthGain = 0.48;
 // PulseAudio takes the period size as its latency request; ALSA gets two such periods.
 constexpr int kPeriods = 2;
 
-// Any thread.
+// FluidSynth's log function, from any thread: its messages are dropped.
 void DropFluidMessage(int, const char*, void*) {}
 
 }  // namespace
@@ -98,7 +98,6 @@ void PlayOnSynth(fluid_synth_t* synth, std::uint8_t status, std::uint8_t data1,
     }
 }
 
-// The audio thread.
 void ApplyOnSynth(fluid_synth_t* synth, const TimedMessage& message) {
     if (message.kind == MessageKind::Reset || message.kind == MessageKind::Silence) {
         // A reset leaves the play-along channel alone: a key held through a chord edit keeps

@@ -26,15 +26,13 @@
 //   keysFollow     the window thread writes it (atomics); the MIDI input thread reads it
 #pragma once
 
-#include <mutex>
-
+#include "audio/thread_annotations.h"
 #include "document/theme_document.h"
 #include "harmony/harmony_types.h"
 #include "midi/midi_out.h"
 #include "playback/playback_types.h"
 #include "playback/playhead.h"
 #include "playback/preview_chord.h"
-#include "playback/thread_annotations.h"
 #include "playback/timer.h"
 
 struct ClockIn;
@@ -44,14 +42,7 @@ struct Sync;
 struct Takes;
 
 // The playback lock: a mutex that the compiler's thread-safety analysis knows as a capability.
-class CAPABILITY("mutex") PlaybackLock {
-  public:
-    void lock() ACQUIRE() { mutex_.lock(); }
-    void unlock() RELEASE() { mutex_.unlock(); }
-
-  private:
-    std::mutex mutex_;
-};
+using PlaybackLock = CheckedMutex;
 
 struct Engine {
     explicit Engine(TimerService& timerService) : timer(timerService) {}

@@ -33,7 +33,7 @@ void WaitForChange(std::atomic<std::uint32_t>& word, std::uint32_t seen, std::in
             FUTEX_BITSET_MATCH_ANY);
 }
 
-// Any thread.
+// Any thread: wakes every thread that waits on `word`.
 void Wake(std::atomic<std::uint32_t>& word) {
     word.fetch_add(1);
     syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);

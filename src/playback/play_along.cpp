@@ -7,28 +7,26 @@
 
 namespace {
 
-// MIDI input thread.
+// MIDI input thread: each message played is kept in the take.
 void RecordInput(void* context, std::int64_t arrivalNs, const InputMessage& played,
                  const InputMessage& struck) {
     Takes* takes = static_cast<Engine*>(context)->takes;
     if (takes != nullptr) RecordTakeInput(*takes, arrivalNs, played, struck);
 }
 
-// MIDI input thread.
+// MIDI input thread: the note a struck key sounds when the keys follow the chord.
 int SoundOf(void* context, int key) {
     return KeysFollowNote(*static_cast<const Engine*>(context), key);
 }
 
 }  // namespace
 
-// Window thread.
 PlayAlongSink EnginePlayAlongSink(Engine& engine) {
     PlayAlongSink sink{&engine.midi, RecordInput, &engine};
     sink.soundOf = SoundOf;
     return sink;
 }
 
-// Timer thread.
 void TickNoteOn(Engine& engine, int channel, int note, int velocity) {
     const std::uint32_t message = ShortMessage(0x90 + ((channel - 1) & 0x0F), note, velocity);
     MidiOutShortMsg(engine.midi, message);
@@ -38,7 +36,6 @@ void TickNoteOn(Engine& engine, int channel, int note, int velocity) {
                     static_cast<std::uint8_t>((message >> 16) & 0xFF));
 }
 
-// Timer thread.
 void RecordTick(Engine& engine, bool arpeggio, int slot, int step) {
     if (engine.takes == nullptr) return;
     RecordTakeTick(*engine.takes, TickDueNs(), engine.playback.periodMs,

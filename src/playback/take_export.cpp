@@ -16,7 +16,6 @@
 
 namespace {
 
-// Any thread.
 bool IsPartMessage(const TakeEvent& e) {
     if (e.source != TakeSource::Window && e.source != TakeSource::Chords) return false;
     if ((e.status & 0xF0) != 0x90 && (e.status & 0xF0) != 0xC0) return false;

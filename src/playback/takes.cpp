@@ -18,7 +18,7 @@ constexpr std::size_t kInputRingCapacity = 1 << 18;
 constexpr std::size_t kWindowRingCapacity = 1 << 14;  // program changes: a few per Play
 static_assert(kTickRingCapacity > kMaxTakeEvents && kInputRingCapacity > kMaxTakeEvents);
 
-// The ring's own thread.
+// The ring's own thread, its one writer: appends an event.
 void Push(TakeRing& ring, const TakeEvent& event) {
     const std::uint64_t at = ring.head.load(std::memory_order_relaxed);
     ring.events[at & ring.mask] = event;
@@ -62,7 +62,7 @@ TakeEvent* MapUntouched(std::size_t bytes) {
     return static_cast<TakeEvent*>(memory);
 }
 
-// Window thread.
+// Window thread: the wall clock's seconds, for a take's start.
 std::int64_t WallSecondsNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -101,12 +101,10 @@ void RecordTakeChord(Takes& takes, std::int64_t deadlineNs, std::uint8_t status,
     Push(takes.chords, {deadlineNs, 0, TakeSource::Chords, status, data1, data2});
 }
 
-// MIDI input thread.
 void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& message) {
     RecordTakeInput(takes, arrivalNs, message, message);
 }
 
-// MIDI input thread.
 void RecordTakeInput(Takes& takes, std::int64_t arrivalNs, const InputMessage& played,
                      const InputMessage& struck) {
     if (played.data1 != struck.data1) {

@@ -41,7 +41,7 @@ void InstallWakeHandler() {
     sigaction(kWakeSignal, &action, nullptr);
 }
 
-// One armed timer and its thread.
+// One armed timer and the thread that runs it.
 struct ArmedTimer {
     std::int64_t periodNs = 0;
     std::int64_t startNs = 0;            // when it was armed: tick 1 is due one period later
@@ -172,7 +172,6 @@ ThreadTimer::ThreadTimer(const SampleClock* clock, const SampleClock* leading)
     InstallWakeHandler();
 }
 
-// Window thread.
 ThreadTimer::~ThreadTimer() {
     std::map<unsigned, std::unique_ptr<ArmedTimer>> left;
     {

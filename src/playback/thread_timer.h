@@ -25,7 +25,8 @@ class ThreadTimer final : public TimerService {
   public:
     // Window thread. `clock` and `leading`, when given, must outlive the timer.
     explicit ThreadTimer(const SampleClock* clock = nullptr, const SampleClock* leading = nullptr);
-    ~ThreadTimer() override;  // kills a timer still armed and ends every one-shot
+    // Window thread. Kills a timer still armed and ends every one-shot.
+    ~ThreadTimer() override;
     unsigned TimeSetEvent(int periodMs, TickFunction tick, void* context) override;
     void TimeKillEvent(unsigned id) override;
     unsigned CreateOneShot(TickFunction fire, void* context) override;

@@ -12,7 +12,6 @@ constexpr double kMaxDeviation = 0.01;
 // jumped: the loop's phase moves by far less than this within a period.
 constexpr double kMaxJumpNs = 5e6;
 
-// Any thread.
 bool Usable(const SampleClock* clock, SampleClockView& view) {
     if (clock == nullptr || !ReadSampleClock(*clock, view)) return false;
     return std::abs(view.nsPerFrame * view.nominalHz / 1e9 - 1) <= kMaxDeviation;

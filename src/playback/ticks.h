@@ -12,7 +12,7 @@ void BlockTick(Engine& engine);
 // Timer thread. One step of the meter pattern over the current slot's voices.
 void ArpeggioTick(Engine& engine);
 
-// The same ticks in the form the timer service calls (context is the Engine); the messages of the
-// tick carry its due time.
+// Timer thread. The same ticks in the form the timer service calls (context is the Engine); the
+// messages of the tick carry its due time.
 void BlockTickEntry(void* engine, std::int64_t dueNs);
 void ArpeggioTickEntry(void* engine, std::int64_t dueNs);

@@ -68,7 +68,6 @@ void PlayLowNote(Engine& engine, int s, int p) REQUIRES(engine.playbackLock) {
 
 }  // namespace
 
-// Timer thread.
 void ArpeggioTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
     PlaybackCounters& state = engine.counters;
@@ -109,7 +108,6 @@ void ArpeggioTick(Engine& engine) {
     RampKeyHeldRelease(engine);
 }
 
-// Timer thread.
 void ArpeggioTickEntry(void* engine, std::int64_t dueNs) {
     const TickDueTime due(dueNs);
     ArpeggioTick(*static_cast<Engine*>(engine));

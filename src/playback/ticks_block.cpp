@@ -16,14 +16,12 @@
 
 namespace {
 
-// Timer thread.
 int SoundingCount(const ResolvedSlot& slot) {
     return std::min<int>(slot.count, 4);
 }
 
 }  // namespace
 
-// Timer thread.
 void BlockTick(Engine& engine) {
     const PlaybackLockHold locked(engine);  // for the whole tick
     SyncFollowTick(engine, false, TickNs());
@@ -64,7 +62,6 @@ void BlockTick(Engine& engine) {
     RampKeyHeldRelease(engine);
 }
 
-// Timer thread.
 void BlockTickEntry(void* engine, std::int64_t dueNs) {
     const TickDueTime due(dueNs);
     BlockTick(*static_cast<Engine*>(engine));

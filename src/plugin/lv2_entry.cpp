@@ -189,7 +189,7 @@ void TakePatchGet(Plugin& plugin, const LV2_Atom_Object* object, std::int64_t fr
     AnnouncePath(plugin, frame);
 }
 
-// Audio thread.
+// Audio thread: the host's control ports as they stand for this run.
 PluginControls ReadControls(const Plugin& plugin) {
     PluginControls controls;
     if (plugin.arpeggio != nullptr) controls.arpeggio = *plugin.arpeggio > 0.5f;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "audio/thread_annotations.h"
 #include "playback/control.h"
 #include "playback/edits.h"
 #include "playback/metronome.h"
@@ -85,7 +85,7 @@ void WindSilently(PluginPlayer& player, int ticks, int ticksPerBar) {
         DropPendingClicks(player.engine);
     }
     {
-        std::lock_guard lock(player.engine.midi.mutex);
+        const CheckedLockHold lock(player.engine.midi.mutex);
         player.engine.midi.sounding = SoundingNotes{};
     }
     player.sink.muted = false;

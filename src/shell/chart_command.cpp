@@ -16,7 +16,7 @@
 
 namespace {
 
-// Window thread.
+// Window thread: the folder the last chart went to, where the next dialog opens.
 QString& LastChartFolder() {
     static QString folder;
     return folder;
@@ -24,13 +24,11 @@ QString& LastChartFolder() {
 
 }  // namespace
 
-// Window thread.
 ContextMenuItem ChartMenuItem(Engine& engine, QWidget* owner) {
     return {"コード譜を書き出す…", true, false, false,
             [&engine, owner](bool) { ExportChartCommand(engine, owner); }};
 }
 
-// Window thread.
 void ExportChartCommand(Engine& engine, QWidget* owner) {
     const QString caption = QStringLiteral("コード譜を書き出す");
     QFileDialog dialog(owner, caption, LastChartFolder());

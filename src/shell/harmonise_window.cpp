@@ -30,7 +30,7 @@ struct Listening {
     bool running = false;
 };
 
-// Window thread.
+// Window thread: ends the listening, its timer and what it plays.
 void StopListening(Engine& engine, Listening& listening) {
     listening.timer.stop();
     if (listening.running) StopAudition(engine, listening.audition);

@@ -67,7 +67,7 @@ PortOptions ProgramPortOptions(const WindowArguments& arguments, Sync& sync) {
 
 }  // namespace
 
-// Window thread.
+// The program's entry; its thread is the window thread.
 int main(int argc, char** argv) {
     const WindowArguments arguments =
         ParseWindowArguments(std::vector<std::string_view>(argv + 1, argv + argc));

@@ -25,14 +25,12 @@
 #include "shell/take_view.h"
 #include "shell/theme_drop.h"
 
-// Window thread.
 void MainWindow::UndoCommand() {
     RunAsCommand([this] {
         if (Undo(history_, engine_, ArpeggioChecked())) RefreshDisplay();
     });
 }
 
-// Window thread.
 void MainWindow::RedoCommand() {
     RunAsCommand([this] {
         if (Redo(history_, engine_, ArpeggioChecked())) RefreshDisplay();
@@ -44,7 +42,6 @@ void MainWindow::PlayOrStopKey() {
     DispatchCommand(engine_.playback.playing != 0 ? kStopButton : kPlayButton);
 }
 
-// Window thread.
 void MainWindow::OpenGivenTheme(const std::string& path) {
     const DocumentSnapshot before = TakeSnapshot(engine_);
     RunAsCommand([&] {
@@ -53,7 +50,6 @@ void MainWindow::OpenGivenTheme(const std::string& path) {
     });
 }
 
-// Window thread.
 void MainWindow::OpenUnsavedCommand() {
     const DocumentSnapshot before = TakeSnapshot(engine_);
     RunAsCommand([&] {
@@ -67,7 +63,6 @@ void MainWindow::OpenUnsavedCommand() {
     });
 }
 
-// Window thread.
 std::vector<ContextMenuItem> MainWindow::ContextMenuItems() {
     std::vector<ContextMenuItem> items = {
         {"メトロノーム", true, true, MetronomeOn(engine_),
@@ -136,7 +131,6 @@ void MainWindow::ApplyChosenProgression(const ThemeDocument& chosen) {
     RefreshDisplay();
 }
 
-// Window thread.
 void MainWindow::OpenTakeView() {
     if (takeView_ == nullptr) {
         takeView_ = new TakeView(
@@ -166,7 +160,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (DroppedThemePath(event->mimeData())) event->acceptProposedAction();
 }
 
-// Window thread.
 void MainWindow::dropEvent(QDropEvent* event) {
     const std::optional<std::string> path = DroppedThemePath(event->mimeData());
     if (!path) return;
@@ -187,7 +180,6 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
                    event->globalPos());
 }
 
-// Window thread.
 int MainWindow::ChordCellPosition(const QWidget* child) const {
     for (int id = kFirstChordCell; id <= kLastChordCell; ++id) {
         if (child != nullptr && child == Control(id)) return id - kFirstChordCell;
@@ -195,7 +187,6 @@ int MainWindow::ChordCellPosition(const QWidget* child) const {
     return -1;
 }
 
-// Window thread.
 std::vector<ContextMenuItem> MainWindow::ChordCellMenuItems(int position) {
     std::vector<ContextMenuItem> items = LoopMenuItems(engine_, position, [this] { update(); });
     ContextMenuItem suggestions = SuggestionMenuItem(

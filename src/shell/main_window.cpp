@@ -62,7 +62,6 @@ QIcon MainIcon() {
     return icon;
 }
 
-// Any thread.
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -391,7 +390,6 @@ void MainWindow::StartAfterFirstFrame(std::function<void()> start) {
     if (firstFramePainted_) QTimer::singleShot(0, this, [this] { RunDeferredStart(); });
 }
 
-// Window thread.
 void MainWindow::RunDeferredStart() {
     if (!deferredStart_ || shutDown_) return;
     const std::function<void()> start = std::move(deferredStart_);

@@ -88,6 +88,7 @@ class MainWindow : public QWidget {
     void ApplyChosenProgression(const ThemeDocument& chosen);
 
   protected:
+    // Window thread: Qt's handlers of the window's events.
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;

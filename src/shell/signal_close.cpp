@@ -41,7 +41,6 @@ SignalCloser::SignalCloser(QObject* parent) : QObject(parent) {
         ::sigaction(kSignals[i], &action, &previous_[i]);
 }
 
-// Window thread.
 SignalCloser::~SignalCloser() {
     if (pipe_[0] < 0) return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)

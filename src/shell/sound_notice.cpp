@@ -70,7 +70,6 @@ void SoundNotice::Look() {
     notice_ = show_(SoundProblemText(problem));
 }
 
-// Window thread.
 void SoundNotice::WatchOutput() {
     const SoundProblem problem = MidiOutSoundProblem(midi_);
     if (problem == SoundProblem::OutputLost) {

@@ -35,6 +35,7 @@ class SoundNotice final : public QObject {
 
   private:
     void Look();
+    // Window thread, while the output is watched for going away.
     void WatchOutput();
 
     MidiOut& midi_;

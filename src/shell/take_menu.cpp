@@ -31,7 +31,6 @@ QString& LastExportFolder() {
 
 }  // namespace
 
-// Window thread.
 std::string TakeItemText(const TakeSummary& take) {
     const QString start =
         QDateTime::fromSecsSinceEpoch(take.beginWallSeconds).toString(QStringLiteral("HH:mm:ss"));
@@ -43,7 +42,6 @@ std::string TakeItemText(const TakeSummary& take) {
         .toStdString();
 }
 
-// Window thread.
 std::vector<ContextMenuItem> TakeMenuItems(Engine& engine, QWidget* owner) {
     std::vector<ContextMenuItem> items;
     if (engine.takes == nullptr) return items;
@@ -112,7 +110,6 @@ void ReportTakeExport(QWidget* owner, const QString& caption, TakeExportResult r
 
 }  // namespace
 
-// Window thread.
 void CurrentSlotChordNames(Engine& engine, std::span<ChordName, kSlotCount> names) {
     ResolvedSlots resolved;
     {
@@ -122,7 +119,6 @@ void CurrentSlotChordNames(Engine& engine, std::span<ChordName, kSlotCount> name
     SlotChordNames(engine.doc, engine.frame, resolved, names);
 }
 
-// Window thread.
 void ExportTakeCommand(Engine& engine, QWidget* owner, int index, TakeKeys keys) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を書き出す");
@@ -134,7 +130,6 @@ void ExportTakeCommand(Engine& engine, QWidget* owner, int index, TakeKeys keys)
     ReportTakeExport(owner, caption, result, error);
 }
 
-// Window thread.
 void ExportTakeScoreCommand(Engine& engine, QWidget* owner, int index) {
     if (engine.takes == nullptr) return;
     const QString caption = QStringLiteral("演奏を楽譜に書き出す");

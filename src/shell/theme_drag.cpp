@@ -106,7 +106,6 @@ class ThemeDrag final : public QObject {
 
 }  // namespace
 
-// Window thread.
 QString ExportToolPath() {
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString& path : {here + QStringLiteral("/sorvanta-export"),
@@ -116,7 +115,6 @@ QString ExportToolPath() {
     return QStandardPaths::findExecutable(QStringLiteral("sorvanta-export"));
 }
 
-// Window thread.
 QString ThemeMidiForDrag(const Engine& engine, const QString& tool, std::string& error) {
     if (tool.isEmpty()) {
         error = "sorvanta-export was not found";
@@ -145,14 +143,12 @@ QString ThemeMidiForDrag(const Engine& engine, const QString& tool, std::string&
     return midi;
 }
 
-// Window thread.
 QMimeData* ThemeDragData(const QString& midiPath) {
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(midiPath)});
     return data;
 }
 
-// Window thread.
 void InstallThemeDrag(QWidget* themeCell, Engine& engine) {
     themeCell->installEventFilter(new ThemeDrag(themeCell, engine));
 }

@@ -71,7 +71,6 @@ struct TokenReader {
 
 }  // namespace
 
-// Any thread.
 ThemeDocument ReadThemeText(std::string_view bytes) {
     ThemeDocument fresh;  // every field starts as an empty, fully zeroed text
     TokenReader reader{fresh};
@@ -81,7 +80,6 @@ ThemeDocument ReadThemeText(std::string_view bytes) {
     return fresh;
 }
 
-// Window thread.
 bool ReadThemeFile(const std::string& path, ThemeDocument& out) {
     // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are themes (a device such
     // as /dev/zero would never end its first token).

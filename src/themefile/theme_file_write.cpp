@@ -4,7 +4,6 @@
 #include "files/atomic_file.h"
 #include "themefile/theme_file.h"
 
-// Any thread.
 std::string ThemeFileText(const ThemeDocument& doc) {
     std::string text;
     for (int k = 0; k < kDocumentFieldCount; ++k) {
@@ -14,7 +13,6 @@ std::string ThemeFileText(const ThemeDocument& doc) {
     return text;
 }
 
-// Window thread.
 bool WriteThemeFile(const ThemeDocument& doc, const std::string& path, std::string* error) {
     std::string reason;
     if (WriteFileAtomically(path, ThemeFileText(doc), reason)) return true;

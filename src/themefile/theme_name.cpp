@@ -25,7 +25,6 @@ bool IsContinuationByte(char c) {
 
 }  // namespace
 
-// Any thread.
 void ThemeNameFromTitle(std::string_view title, ThemeName& name) {
     std::size_t end = title.find(".txt");
     if (end == std::string_view::npos) end = FindTxtIgnoringCase(title);
